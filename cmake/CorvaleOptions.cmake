@@ -1,0 +1,13 @@
+# One interface target that carries the language level, warnings and sanitizers.
+add_library(corvale_options INTERFACE)
+target_compile_features(corvale_options INTERFACE cxx_std_20)
+target_compile_options(corvale_options INTERFACE -Wall -Wextra -Wpedantic)
+if(CORVALE_WERROR)
+  target_compile_options(corvale_options INTERFACE -Werror)
+endif()
+if(CORVALE_SANITIZE)
+  target_compile_options(corvale_options INTERFACE -fsanitize=${CORVALE_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(corvale_options INTERFACE -fsanitize=${CORVALE_SANITIZE})
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(corvale_options INTERFACE Threads::Threads)

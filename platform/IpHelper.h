@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace corvale {
+
+// Records of the system's tables. Addresses are IPv4 in network byte order; ports are in network
+// byte order in the low 16 bits of a 32-bit field.
+struct MibTcpRow
+{
+    uint32_t dwState = 0; // 1 CLOSED .. 12 DELETE_TCB
+    uint32_t dwLocalAddr = 0;
+    uint32_t dwLocalPort = 0;
+    uint32_t dwRemoteAddr = 0;
+    uint32_t dwRemotePort = 0;
+};
+
+struct MibUdpRow
+{
+    uint32_t dwLocalAddr = 0;
+    uint32_t dwLocalPort = 0;
+};
+
+using MibTcpTable = std::vector<MibTcpRow>;
+using MibUdpTable = std::vector<MibUdpRow>;
+
+enum MibTcpState : uint32_t {
+    MIB_TCP_STATE_CLOSED = 1,
+    MIB_TCP_STATE_LISTEN = 2,
+    MIB_TCP_STATE_SYN_SENT = 3,
+    MIB_TCP_STATE_SYN_RCVD = 4,
+    MIB_TCP_STATE_ESTAB = 5,
+    MIB_TCP_STATE_FIN_WAIT1 = 6,
+    MIB_TCP_STATE_FIN_WAIT2 = 7,
+    MIB_TCP_STATE_CLOSE_WAIT = 8,
+    MIB_TCP_STATE_CLOSING = 9,
+    MIB_TCP_STATE_LAST_ACK = 10,
+    MIB_TCP_STATE_TIME_WAIT = 11,
+    MIB_TCP_STATE_DELETE_TCB = 12,
+};
+
+// The seam through which the core reaches the system's networking. Every operation answers 0 on
+// success or an errno value. Implementations are safe to call from several threads at once (the
+// logging thread reads the connection tables beside the window's thread).
+class IpHelper
+{
+public:
+    virtual ~IpHelper() = default;
+
+    // The table replaces the caller's contents. With sorted, rows are ordered by local address,
+    // local port, remote address, remote port (compared in host order).
+    virtual int GetTcpTable(MibTcpTable& table, bool sorted) = 0;
+    virtual int GetUdpTable(MibUdpTable& table, bool sorted) = 0;
+
+    // Only state MIB_TCP_STATE_DELETE_TCB is supported: it closes the connection.
+    virtual int SetTcpEntry(const MibTcpRow& row) = 0;
+};
+
+} // namespace corvale
