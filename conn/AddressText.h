@@ -28,12 +28,24 @@ std::string PropertyPortText(const std::string& portText, const std::string& pro
 // The text of one column of a connection row.
 std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts);
 
+// "TCP" or "UDP", and the "N/A" of rows without a remote end, from the catalogs.
+const std::string& ProtocolText(bool udp);
+const std::string& NotApplicableText();
+// UDP rows and TCP LISTEN rows have no remote end: their remote columns show "N/A".
+inline bool HasNoRemote(const ConnKey& key)
+{
+    return key.udp || key.state == 2;
+}
+
 // Host-order port of a key's port field.
 inline uint16_t HostPort(uint32_t netPort)
 {
     const uint16_t p = uint16_t(netPort);
     return uint16_t((p >> 8) | (p << 8));
 }
-inline uint32_t NetPort(uint16_t hostPort) { return HostPort(hostPort); }
+inline uint32_t NetPort(uint16_t hostPort)
+{
+    return HostPort(hostPort);
+}
 
 } // namespace corvale

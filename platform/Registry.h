@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace corvale {
@@ -22,6 +23,9 @@ class Registry
 {
 public:
     explicit Registry(std::filesystem::path hiveFile);
+    ~Registry();
+    Registry(Registry&&) noexcept;
+    Registry& operator=(Registry&&) noexcept;
 
     // $CORVALE_REGISTRY, else $XDG_CONFIG_HOME/corvale/registry.reg (~/.config when unset).
     static std::filesystem::path DefaultHivePath();
@@ -41,7 +45,10 @@ public:
     int QueryMaxValueLength(const std::string& key, uint32_t* length);
 
 private:
+    struct State;
+
     std::filesystem::path m_path;
+    std::unique_ptr<State> m_state; // the last parse, and the lock that guards it
 };
 
 } // namespace corvale

@@ -9,8 +9,9 @@ packages=(
     libasound2-dev libasound2-plugins alsa-utils
     libnl-3-dev libnl-route-3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    iproute2 iputils-ping procps netbase python3
-    xvfb xauth trayer imagemagick hyperfine
+    iproute2 iputils-ping procps netbase python3 locales
+    xvfb xauth trayer imagemagick hyperfine xdotool x11-utils
+    librsvg2-bin desktop-file-utils
 )
 
 sudo=""
@@ -29,4 +30,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A foreign locale for the tests that check stored dates stay English under any process locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -1,0 +1,39 @@
+#include "app/CCorvaleApp.h"
+
+#include "app/CMainFrame.h"
+#include "app/SettingsStore.h"
+
+#include <QCoreApplication>
+
+namespace corvale {
+
+CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip) : m_reg(reg), m_ip(ip) {}
+
+CCorvaleApp::~CCorvaleApp() = default;
+
+bool CCorvaleApp::InitInstance()
+{
+    m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip);
+    if (!m_pFrame->Create()) {
+        m_pFrame.reset();
+        return false;
+    }
+    m_pFrame->InitialUpdateFrame();
+    QObject::connect(m_pFrame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    int32_t sizeType = 0;
+    QueryOrInitValue(m_reg, kRootKey, "MainFrame.Size Type", &sizeType, sizeof sizeType, REG_BINARY);
+
+    m_pFrame->show();
+    // Minimising wins over maximising.
+    if (m_pFrame->Options().minimize)
+        m_pFrame->showMinimized();
+    else if (sizeType == 2)
+        m_pFrame->showMaximized();
+
+    m_pFrame->Shortcuts().Load(m_reg);
+    return true;
+}
+
+} // namespace corvale

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+namespace corvale {
+
+class CMainFrame;
+class IpHelper;
+class Registry;
+
+// The application object: creates the main frame, places and shows it as stored, and installs the
+// user's keyboard shortcuts.
+class CCorvaleApp
+{
+public:
+    CCorvaleApp(Registry& reg, IpHelper& ip);
+    ~CCorvaleApp();
+
+    // The start-up sequence; false when the frame could not be made.
+    bool InitInstance();
+    CMainFrame* Frame() const { return m_pFrame.get(); }
+
+private:
+    Registry& m_reg;
+    IpHelper& m_ip;
+    std::unique_ptr<CMainFrame> m_pFrame;
+};
+
+} // namespace corvale

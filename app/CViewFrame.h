@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QStackedWidget>
+#include <map>
+
+namespace corvale {
+
+class CConnView;
+class CViewEx;
+class ConnAlertSink;
+class IpHelper;
+class Registry;
+
+// The right-hand column of the frame: the result views, one shown at a time, each known by its number.
+class CViewFrame : public QStackedWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kFirstView = 102;
+    static constexpr int kLastView = 106;
+
+    explicit CViewFrame(QWidget* parent = nullptr);
+
+    // Creates the views this program has, in the order 102, 104, 103, 105, 106; 102 is shown.
+    void CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts);
+    CConnView* ConnView() const;
+
+    // Takes the view; the first view added is the one shown.
+    void AddView(CViewEx* view);
+    CViewEx* GetView(int number) const;
+    CViewEx* GetCurrentView() const;
+    int CurrentNumber() const { return m_nCurrent; }
+
+    // Shows view `number`; false (nothing done) for a number outside 102 to 106, a view that does not
+    // exist, or the view already shown.
+    bool SwitchView(int number);
+    // Each view's first-showing start-up, in the order the views were added.
+    void InitialUpdate();
+
+signals:
+    void viewSwitched(int number);
+
+private:
+    std::map<int, CViewEx*> m_views;
+    std::vector<CViewEx*> m_order;
+    int m_nCurrent = 0;
+};
+
+} // namespace corvale

@@ -1,0 +1,28 @@
+#include "app/GuiMain.h"
+
+#include "app/CCorvaleApp.h"
+#include "platform/LinuxIpHelper.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+
+namespace corvale {
+
+int RunGui(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvale"));
+    QApplication::setDesktopFileName(QStringLiteral("corvale"));
+    // The window may sit hidden in the notification area while a message box comes and goes: only
+    // the frame's close request ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Registry reg(Registry::DefaultHivePath());
+    LinuxIpHelper ipHelper;
+    CCorvaleApp corvale(reg, ipHelper);
+    if (!corvale.InitInstance())
+        return 1;
+    return app.exec();
+}
+
+} // namespace corvale

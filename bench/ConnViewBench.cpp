@@ -1,0 +1,190 @@
+// The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
+// replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
+// thread spends per refresh, the repaint included, with the tables read in line and on the worker.
+#include "app/SettingsStore.h"
+#include "conn/AddressText.h"
+#include "conn/CConnView.h"
+#include "fakes/FakeIpHelper.h"
+#include "platform/Registry.h"
+#include "ui/CAdvListCtrl.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NoAlerts : public ConnAlertSink
+{
+public:
+    void RaiseAlarm(const ConnItem&) override {}
+};
+
+// A settings hive of its own, removed afterwards.
+class TempHive
+{
+public:
+    TempHive()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "corvale-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()))
+            m_dir = templ;
+    }
+    ~TempHive()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::filesystem::path File() const { return m_dir / "registry.reg"; }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+// Sorted socket ids with room between them, so that new sockets land all over the table.
+class SocketIds
+{
+public:
+    SocketIds(int count, uint32_t spacing)
+    {
+        for (int i = 0; i < count; ++i)
+            m_ids.push_back(uint32_t(i + 1) * spacing);
+    }
+
+    // Replaces `changes` ids spread over the list by as many new ones in the gaps.
+    void Churn(int changes)
+    {
+        const size_t stride = m_ids.size() / size_t(changes);
+        m_offset = (m_offset + 7) % stride;
+        std::vector<uint32_t> next;
+        next.reserve(m_ids.size() + size_t(changes));
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (i % stride == m_offset)
+                continue; // closed
+            next.push_back(m_ids[i]);
+            if (i % stride == (m_offset + stride / 2) % stride && i + 1 < m_ids.size() &&
+                m_ids[i + 1] - m_ids[i] > 1)
+                next.push_back(m_ids[i] + (m_ids[i + 1] - m_ids[i]) / 2); // opened
+        }
+        m_ids.swap(next);
+    }
+
+    const std::vector<uint32_t>& Ids() const { return m_ids; }
+
+private:
+    std::vector<uint32_t> m_ids;
+    size_t m_offset = 0;
+};
+
+uint32_t NetAddr(uint32_t host)
+{
+    return std::endian::native == std::endian::little ? __builtin_bswap32(host) : host;
+}
+
+MibTcpTable TcpTable(const SocketIds& ids)
+{
+    MibTcpTable table;
+    table.reserve(ids.Ids().size());
+    for (uint32_t id : ids.Ids())
+        table.push_back({MIB_TCP_STATE_ESTAB, NetAddr(0x0A000001), NetPort(443),
+                         NetAddr(0x0B000000 + (id >> 16)), NetPort(uint16_t(id))});
+    return table;
+}
+
+MibUdpTable UdpTable(const SocketIds& ids)
+{
+    MibUdpTable table;
+    table.reserve(ids.Ids().size());
+    for (uint32_t id : ids.Ids())
+        table.push_back({NetAddr(0x7F000000 + (id >> 16)), NetPort(uint16_t(id))});
+    return table;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_ConnViewRefresh(benchmark::State& state)
+{
+    const bool background = state.range(0) != 0;
+    constexpr int kTcp = 90000;
+    constexpr int kUdp = 10000;
+    SocketIds tcp(kTcp, 1u << 12);
+    SocketIds udp(kUdp, 1u << 8);
+
+    TempHive hive;
+    Registry reg(hive.File());
+    const uint8_t off = 0;
+    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off,
+                 1); // refreshes come from the loop
+    test::FakeIpHelper ip;
+    ip.SetTcp(TcpTable(tcp));
+    ip.SetUdp(UdpTable(udp));
+    NoAlerts alerts;
+
+    CConnView view(reg, ip, alerts);
+    view.SetBackgroundReads(background);
+    view.resize(900, 600);
+    view.show();
+    const auto fillStart = Clock::now();
+    view.OnInitialUpdate();
+    view.WaitForTableRead();
+    QApplication::processEvents();
+    state.counters["first_fill_ms"] = Seconds(Clock::now() - fillStart) * 1000;
+
+    const auto churn = [&] {
+        tcp.Churn(kTcp / 100);
+        udp.Churn(kUdp / 100);
+        ip.SetTcp(TcpTable(tcp));
+        ip.SetUdp(UdpTable(udp));
+    };
+    // Past the highlight time, so that every refresh adds, recolours and drops rows.
+    for (int i = 0; i < 5; ++i) {
+        churn();
+        view.Update();
+        view.WaitForTableRead();
+        QApplication::processEvents();
+    }
+
+    for (auto _ : state) {
+        churn();
+        const auto t0 = Clock::now();
+        view.Update();
+        const auto t1 = Clock::now();
+        view.WaitForTableRead(); // the worker's time, not the UI thread's
+        const auto t2 = Clock::now();
+        QApplication::processEvents(); // the queued result, its diff and the repaint
+        const auto t3 = Clock::now();
+        state.SetIterationTime(Seconds((t1 - t0) + (t3 - t2)));
+    }
+    state.counters["rows"] = double(view.List()->GetItemCount());
+}
+BENCHMARK(BM_ConnViewRefresh)
+    ->ArgName("background")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+} // namespace
+} // namespace corvale
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SocketLoad.h"
+#include "netns/NetnsFixture.h"
+#include "platform/LinuxIpHelper.h"
+
+// Reads the TCP table over N real loopback sockets in a namespace of its own.
+// N: --sockets=N[,M...] or CORVALE_BENCH_SOCKETS, default 20000.
+
+namespace {
+
+using corvale::LinuxIpHelper;
+using corvale::MibTcpTable;
+using corvale::MibUdpTable;
+using corvale::bench::SocketLoad;
+
+std::vector<size_t> ParseCounts(const std::string& text)
+{
+    std::vector<size_t> counts;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        counts.push_back(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10));
+        start = end + 1;
+    }
+    counts.erase(std::remove(counts.begin(), counts.end(), 0u), counts.end());
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+// Takes --sockets= out of the arguments, so that the benchmark library sees only its own.
+std::vector<size_t> SocketCounts(int& argc, char** argv)
+{
+    std::string text = std::getenv("CORVALE_BENCH_SOCKETS") ? std::getenv("CORVALE_BENCH_SOCKETS") : "20000";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sockets=", 10) == 0)
+            text = argv[i] + 10;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return ParseCounts(text);
+}
+
+void ReadTcp(benchmark::State& state, SocketLoad& load, size_t sockets, bool sorted)
+{
+    if (int error = load.GrowTo(sockets)) {
+        state.SkipWithError(("cannot open the sockets: " + std::string(std::strerror(error))).c_str());
+        return;
+    }
+    LinuxIpHelper helper;
+    size_t rows = 0;
+    for (auto _ : state) {
+        MibTcpTable table;
+        if (helper.GetTcpTable(table, sorted) != 0) {
+            state.SkipWithError("GetTcpTable failed");
+            return;
+        }
+        rows = table.size();
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ReadUdp(benchmark::State& state)
+{
+    LinuxIpHelper helper;
+    for (auto _ : state) {
+        MibUdpTable table;
+        helper.GetUdpTable(table, true);
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<size_t> counts = SocketCounts(argc, argv);
+    if (const std::string why = corvale::test::NetnsFixture::SkipReason(); !why.empty()) {
+        std::fprintf(stderr, "TableReadBench: %s\n", why.c_str());
+        return 0;
+    }
+    corvale::test::NetnsFixture ns;
+    if (!ns.Ok() || ns.EnterWithThisThread() != 0) {
+        std::fprintf(stderr, "TableReadBench: %s\n", ns.Error().c_str());
+        return 1;
+    }
+    SocketLoad load;
+    for (size_t sockets : counts) {
+        const std::string n = std::to_string(sockets);
+        benchmark::RegisterBenchmark(("GetTcpTable/sorted/" + n).c_str(), ReadTcp, std::ref(load), sockets, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GetTcpTable/unsorted/" + n).c_str(), ReadTcp, std::ref(load), sockets, false)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // Nothing but TCP here: the UDP read shows the fixed cost of two empty dumps.
+    benchmark::RegisterBenchmark("GetUdpTable/empty", ReadUdp)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    load.Stop();
+    return 0;
+}

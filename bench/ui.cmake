@@ -1,0 +1,6 @@
+if(TARGET corvale_gui)
+  corvale_bench(bench_list_row_model ListRowModelBench.cpp LIBS corvale_gui)
+endif()
+if(TARGET corvale_gui)
+  corvale_bench(bench_conn_view ConnViewBench.cpp LIBS corvale_gui)
+endif()

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace corvale {
+
+// The internal-error texts that the connections view shows in a message box.
+std::string RemoveProtocolErrorText(bool udp, int64_t nBeg, int64_t nEnd, int64_t nVis, uint32_t udpOffset,
+                                    size_t itemCount);
+std::string SetItemColorErrorText(int listIndex, int rowCount);
+
+} // namespace corvale

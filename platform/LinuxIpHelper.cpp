@@ -1,0 +1,217 @@
+#include "platform/LinuxIpHelper.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+
+#include "platform/NetlinkSocket.h"
+#include "platform/SockDiag.h"
+#include "platform/TableSort.h"
+
+namespace corvale {
+
+namespace {
+
+// A dump that the kernel marks inconsistent is read again, but not for ever.
+constexpr int kDumpAttempts = 4;
+
+// The IPv4 TCP dump is split in two, which halves its time; more parts gain little, as each part
+// still walks the kernel's whole socket hash. UDP tables are small enough to read whole.
+constexpr unsigned kTcpParts = 2;
+constexpr unsigned kUdpParts = 1;
+
+// Dump datagrams are at most 32 KiB; the buffer grows when the kernel says a datagram is larger.
+constexpr size_t kReceiveBuffer = 64 * 1024;
+
+constexpr uint8_t kFamilies[] = {AF_INET, AF_INET6};
+
+// One dump of a table read: a family, and for a split dump the part it asks for.
+struct DumpJob
+{
+    uint8_t family;
+    unsigned part;
+    unsigned parts;
+};
+
+// Reads one dump to its end, on a socket of its own, appending rows to table; interrupted tells
+// whether the kernel flagged the dump as inconsistent.
+template <class Table, class Parse>
+int ReadDump(const DumpJob& job, uint8_t protocol, Table& table, bool& interrupted, Parse parse)
+{
+    NetlinkSocket sock;
+    if (int error = sock.Open(NETLINK_SOCK_DIAG))
+        return error;
+    const uint32_t seq = sock.NextSequence();
+    const std::vector<uint8_t> request = sockdiag::MakeDumpRequest(
+        job.family, protocol, sockdiag::kAllStates, seq,
+        job.parts > 1 ? sockdiag::PartFilter(job.part, job.parts) : std::vector<inet_diag_bc_op>());
+    if (int error = sock.Send(request.data(), request.size()))
+        return error;
+    const sockdiag::ReplyMatch match{seq, sock.PortId()};
+    std::vector<uint8_t> buffer(kReceiveBuffer);
+    for (;;) {
+        size_t length = 0;
+        if (int error = sock.Receive(buffer, length))
+            return error;
+        const sockdiag::ChunkResult chunk = parse(std::span<const uint8_t>(buffer.data(), length), match, table);
+        interrupted = interrupted || chunk.interrupted;
+        if (chunk.done)
+            return chunk.error;
+    }
+}
+
+// Fills table with the IPv4 view of every socket of the protocol: the IPv4 dump in v4Parts parts
+// and the IPv6 dump. Most of the time goes to the kernel filling in each socket, which it does for
+// one dump at a time, so the dumps run side by side on threads of their own (new threads share the
+// caller's network namespace); with sort, each thread sorts its own rows, which are merged at the
+// end. sizeHint remembers the last size, so that the next read reserves once instead of growing.
+template <class Table, class Parse, class Sort, class Before>
+int ReadTable(uint8_t protocol, unsigned v4Parts, Table& table, bool sorted, std::atomic<size_t>& sizeHint,
+              Parse parse, Sort sort, Before before)
+{
+    std::vector<DumpJob> jobs;
+    for (unsigned part = 0; part < v4Parts; ++part)
+        jobs.push_back({AF_INET, part, v4Parts});
+    jobs.push_back({AF_INET6, 0, 1});
+
+    for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+        // The first job fills the caller's table, the others tables of their own.
+        std::vector<Table> rows(jobs.size());
+        std::vector<int> errors(jobs.size(), 0);
+        std::vector<char> interrupted(jobs.size(), 0);
+        table.clear();
+        const size_t hint = sizeHint.load(std::memory_order_relaxed);
+        table.reserve(hint + hint / 8);
+        const auto run = [&](size_t i) {
+            bool flagged = false;
+            Table& part = i == 0 ? table : rows[i];
+            errors[i] = ReadDump(jobs[i], protocol, part, flagged, parse);
+            interrupted[i] = flagged;
+            if (sorted && errors[i] == 0 && !flagged)
+                sort(part);
+        };
+
+        std::vector<std::thread> threads;
+        threads.reserve(jobs.size());
+        size_t started = 1;
+        try {
+            for (; started < jobs.size(); ++started)
+                threads.emplace_back(run, started);
+        } catch (const std::system_error&) {
+            // Fewer threads to be had: the rest run here, one after the other.
+        }
+        run(0);
+        for (size_t i = started; i < jobs.size(); ++i)
+            run(i);
+        for (std::thread& thread : threads)
+            thread.join();
+
+        for (int error : errors) {
+            if (error != 0) {
+                table.clear();
+                return error;
+            }
+        }
+        if (std::find(interrupted.begin(), interrupted.end(), 1) == interrupted.end()) {
+            for (size_t i = 1; i < jobs.size(); ++i) {
+                const auto middle = static_cast<std::ptrdiff_t>(table.size());
+                table.insert(table.end(), rows[i].begin(), rows[i].end());
+                if (sorted)
+                    std::inplace_merge(table.begin(), table.begin() + middle, table.end(), before);
+            }
+            sizeHint.store(table.size(), std::memory_order_relaxed);
+            return 0;
+        }
+    }
+    table.clear();
+    return EAGAIN;
+}
+
+std::atomic<size_t> g_tcpRows{0};
+std::atomic<size_t> g_udpRows{0};
+
+// Sends one request about a single TCP socket and reads the kernel's answer.
+int AskAboutSocket(NetlinkSocket& sock, std::vector<uint8_t>& buffer, const sockdiag::DiagRequest& request,
+                   sockdiag::LookupAnswer& answer)
+{
+    if (int error = sock.Send(&request, sizeof request))
+        return error;
+    const sockdiag::ReplyMatch match{request.header.nlmsg_seq, sock.PortId()};
+    for (;;) {
+        size_t length = 0;
+        if (int error = sock.Receive(buffer, length))
+            return error;
+        const sockdiag::ChunkResult chunk =
+            sockdiag::ParseLookupReply(std::span<const uint8_t>(buffer.data(), length), match, answer);
+        if (chunk.done)
+            return chunk.error;
+    }
+}
+
+bool SameEndpoints(const sockdiag::Ipv4Socket& s, const MibTcpRow& row)
+{
+    return s.localAddr == row.dwLocalAddr && s.localPort == row.dwLocalPort &&
+           s.remoteAddr == row.dwRemoteAddr && s.remotePort == row.dwRemotePort;
+}
+
+// Closes the socket with the row's endpoints, looked up in one address family. The kernel's lookup
+// falls back to a listener on the local port when the connection is gone, so the socket found is
+// checked first and then named by its cookie: a connection that has just closed never takes its
+// listener with it.
+int DestroyInFamily(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint8_t family, const MibTcpRow& row)
+{
+    const uint32_t anyCookie[2] = {INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
+    sockdiag::LookupAnswer found;
+    if (int error = AskAboutSocket(
+            sock, buffer,
+            sockdiag::MakeTcpSocketRequest(SOCK_DIAG_BY_FAMILY, 0, family, row, anyCookie, sock.NextSequence()),
+            found))
+        return error;
+    if (!found.found || !SameEndpoints(found.socket, row))
+        return ENOENT;
+    sockdiag::LookupAnswer ack;
+    return AskAboutSocket(
+        sock, buffer,
+        sockdiag::MakeTcpSocketRequest(SOCK_DESTROY, NLM_F_ACK, family, row, found.cookie, sock.NextSequence()),
+        ack);
+}
+
+} // namespace
+
+int LinuxIpHelper::GetTcpTable(MibTcpTable& table, bool sorted)
+{
+    return ReadTable(IPPROTO_TCP, kTcpParts, table, sorted, g_tcpRows, sockdiag::ParseTcpChunk, SortTcpTable,
+                     TcpRowBefore);
+}
+
+int LinuxIpHelper::GetUdpTable(MibUdpTable& table, bool sorted)
+{
+    return ReadTable(IPPROTO_UDP, kUdpParts, table, sorted, g_udpRows, sockdiag::ParseUdpChunk, SortUdpTable,
+                     UdpRowBefore);
+}
+
+int LinuxIpHelper::SetTcpEntry(const MibTcpRow& row)
+{
+    if (row.dwState != MIB_TCP_STATE_DELETE_TCB)
+        return EINVAL;
+    NetlinkSocket sock;
+    if (int error = sock.Open(NETLINK_SOCK_DIAG))
+        return error;
+    std::vector<uint8_t> buffer(kReceiveBuffer);
+    // A dual-stack socket carrying the connection may answer only to its IPv4-mapped form.
+    int error = ENOENT;
+    for (uint8_t family : kFamilies) {
+        error = DestroyInFamily(sock, buffer, family, row);
+        if (error != ENOENT)
+            break;
+    }
+    return error;
+}
+
+} // namespace corvale

@@ -1,0 +1,333 @@
+#include "platform/SockDiag.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace corvale::sockdiag {
+
+namespace {
+
+// Indexed by the kernel state; NEW_SYN_RECV is a half-open connection like SYN_RECV.
+constexpr uint32_t kMibStates[] = {
+    0,
+    MIB_TCP_STATE_ESTAB,
+    MIB_TCP_STATE_SYN_SENT,
+    MIB_TCP_STATE_SYN_RCVD,
+    MIB_TCP_STATE_FIN_WAIT1,
+    MIB_TCP_STATE_FIN_WAIT2,
+    MIB_TCP_STATE_TIME_WAIT,
+    MIB_TCP_STATE_CLOSED,
+    MIB_TCP_STATE_CLOSE_WAIT,
+    MIB_TCP_STATE_LAST_ACK,
+    MIB_TCP_STATE_LISTEN,
+    MIB_TCP_STATE_CLOSING,
+    MIB_TCP_STATE_SYN_RCVD,
+};
+
+bool Ipv4Address(const uint32_t (&addr)[4], bool v6only, uint32_t& out)
+{
+    if (addr[0] != 0 || addr[1] != 0)
+        return false;
+    if (addr[2] == htonl(0xffff)) {
+        out = addr[3];
+        return true;
+    }
+    if (addr[2] == 0 && addr[3] == 0 && !v6only) {
+        out = 0;
+        return true;
+    }
+    return false;
+}
+
+bool IsV6Only(std::span<const uint8_t> attrs)
+{
+    while (attrs.size() >= sizeof(rtattr)) {
+        rtattr attr;
+        std::memcpy(&attr, attrs.data(), sizeof attr);
+        if (attr.rta_len < sizeof(rtattr) || attr.rta_len > attrs.size())
+            return false;
+        if (attr.rta_type == INET_DIAG_SKV6ONLY && attr.rta_len > RTA_LENGTH(0))
+            return attrs[RTA_LENGTH(0)] != 0;
+        attrs = attrs.subspan(std::min<size_t>(RTA_ALIGN(attr.rta_len), attrs.size()));
+    }
+    return false;
+}
+
+ChunkResult Failed(int error)
+{
+    return {true, error, false};
+}
+
+// Walks the messages of one datagram and hands each diag message that answers our request, with
+// its IPv6-only flag, to onSocket. Ends at NLMSG_DONE or NLMSG_ERROR, whose error it returns.
+template <class OnSocket>
+ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&& onSocket)
+{
+    ChunkResult result;
+    while (data.size() >= sizeof(nlmsghdr)) {
+        nlmsghdr header;
+        std::memcpy(&header, data.data(), sizeof header);
+        if (header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > data.size())
+            return Failed(EBADMSG);
+        const auto payload = data.subspan(NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
+        data = data.subspan(std::min<size_t>(NLMSG_ALIGN(header.nlmsg_len), data.size()));
+
+        if (header.nlmsg_seq != match.seq || header.nlmsg_pid != match.portId)
+            continue;
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR)
+            result.interrupted = true;
+
+        if (header.nlmsg_type == NLMSG_DONE) {
+            int error = 0;
+            if (payload.size() >= sizeof error)
+                std::memcpy(&error, payload.data(), sizeof error);
+            result.done = true;
+            result.error = error < 0 ? -error : 0;
+            return result;
+        }
+        if (header.nlmsg_type == NLMSG_ERROR) {
+            int error = 0;
+            if (payload.size() < sizeof error)
+                return Failed(EBADMSG);
+            std::memcpy(&error, payload.data(), sizeof error);
+            result.done = true;
+            result.error = error < 0 ? -error : error;
+            return result;
+        }
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            continue;
+        if (payload.size() < sizeof(inet_diag_msg))
+            return Failed(EBADMSG);
+
+        inet_diag_msg msg;
+        std::memcpy(&msg, payload.data(), sizeof msg);
+        const bool v6only = msg.idiag_family == AF_INET6 &&
+                            IsV6Only(payload.subspan(NLMSG_ALIGN(sizeof(inet_diag_msg))));
+        onSocket(msg, v6only);
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t MibTcpState(uint8_t linuxState)
+{
+    return linuxState < std::size(kMibStates) ? kMibStates[linuxState] : 0;
+}
+
+bool ToIpv4(const inet_diag_msg& msg, bool v6only, Ipv4Socket& out)
+{
+    out.localPort = msg.id.idiag_sport;
+    out.remotePort = msg.id.idiag_dport;
+    out.state = msg.idiag_state;
+    if (msg.idiag_family == AF_INET) {
+        out.localAddr = msg.id.idiag_src[0];
+        out.remoteAddr = msg.id.idiag_dst[0];
+        return true;
+    }
+    return msg.idiag_family == AF_INET6 && Ipv4Address(msg.id.idiag_src, v6only, out.localAddr) &&
+           Ipv4Address(msg.id.idiag_dst, v6only, out.remoteAddr);
+}
+
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows)
+{
+    return WalkReply(datagram, match, [&rows](const inet_diag_msg& msg, bool v6only) {
+        Ipv4Socket s;
+        if (!ToIpv4(msg, v6only, s))
+            return;
+        const uint32_t state = MibTcpState(s.state);
+        if (state != 0)
+            rows.push_back({state, s.localAddr, s.localPort, s.remoteAddr, s.remotePort});
+    });
+}
+
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows)
+{
+    return WalkReply(datagram, match, [&rows](const inet_diag_msg& msg, bool v6only) {
+        Ipv4Socket s;
+        if (ToIpv4(msg, v6only, s))
+            rows.push_back({s.localAddr, s.localPort});
+    });
+}
+
+ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer)
+{
+    bool answered = false;
+    ChunkResult result = WalkReply(datagram, match, [&](const inet_diag_msg& msg, bool v6only) {
+        answered = true;
+        answer.found = ToIpv4(msg, v6only, answer.socket);
+        answer.cookie[0] = msg.id.idiag_cookie[0];
+        answer.cookie[1] = msg.id.idiag_cookie[1];
+    });
+    // An exact lookup answers with a single message and no NLMSG_DONE.
+    if (answered)
+        result.done = true;
+    return result;
+}
+
+namespace {
+
+constexpr uint32_t kEphemeralFirst = 32768;
+// The parts divide the default ephemeral range (32768 to 60999) evenly; the last one runs on to 65535.
+constexpr uint32_t kSplitEnd = 61000;
+
+uint16_t PartStart(unsigned part, unsigned parts)
+{
+    return static_cast<uint16_t>(kEphemeralFirst + part * (kSplitEnd - kEphemeralFirst) / parts);
+}
+
+uint16_t PartEnd(unsigned part, unsigned parts)
+{
+    return part + 1 < parts ? static_cast<uint16_t>(PartStart(part + 1, parts) - 1) : 0xffff;
+}
+
+// Writes bytecode whose every op falls through on "yes" (the kernel's audit walks that chain) and
+// branches on "no" to a label: another op, accept (the end) or reject (beyond it).
+class BytecodeWriter
+{
+public:
+    static constexpr int kAccept = -1;
+    static constexpr int kReject = -2;
+
+    // A port comparison; ports go in an extra op that follows.
+    int Compare(uint8_t code, uint16_t port, int noLabel) { return Add(code, true, port, noLabel); }
+    // Always takes its "no" branch.
+    int Jump(int label) { return Add(INET_DIAG_BC_JMP, false, 0, label); }
+    int Next() const { return static_cast<int>(m_ops.size()); }
+    void SetNo(int op, int label) { m_ops[static_cast<size_t>(op)].noLabel = label; }
+
+    std::vector<inet_diag_bc_op> Finish() const
+    {
+        std::vector<int> offsets;
+        int length = 0;
+        for (const Op& op : m_ops) {
+            offsets.push_back(length);
+            length += op.withPort ? 8 : 4;
+        }
+        std::vector<inet_diag_bc_op> code;
+        for (size_t i = 0; i < m_ops.size(); ++i) {
+            const Op& op = m_ops[i];
+            const int target = op.noLabel == kAccept   ? length
+                               : op.noLabel == kReject ? length + 4
+                                                       : offsets[static_cast<size_t>(op.noLabel)];
+            const auto size = static_cast<uint8_t>(op.withPort ? 8 : 4);
+            code.push_back({op.code, size, static_cast<uint16_t>(target - offsets[i])});
+            if (op.withPort)
+                code.push_back({0, 0, op.port});
+        }
+        return code;
+    }
+
+private:
+    struct Op
+    {
+        uint8_t code;
+        bool withPort;
+        uint16_t port;
+        int noLabel;
+    };
+    int Add(uint8_t code, bool withPort, uint16_t port, int noLabel)
+    {
+        m_ops.push_back({code, withPort, port, noLabel});
+        return Next() - 1;
+    }
+    std::vector<Op> m_ops;
+};
+
+} // namespace
+
+unsigned PartOf(uint16_t localPort, uint16_t remotePort, unsigned parts)
+{
+    const uint16_t port = localPort >= kEphemeralFirst ? localPort : remotePort;
+    if (port < kEphemeralFirst)
+        return 0;
+    unsigned part = parts - 1;
+    while (part > 0 && port < PartStart(part, parts))
+        --part;
+    return part;
+}
+
+std::vector<inet_diag_bc_op> PartFilter(unsigned part, unsigned parts)
+{
+    using W = BytecodeWriter;
+    W w;
+    const uint16_t first = PartStart(part, parts);
+    const uint16_t last = PartEnd(part, parts);
+    // Local port in this part: accept; ephemeral but in another part: reject.
+    const int localLow = w.Compare(INET_DIAG_BC_S_GE, first, 0);
+    w.Compare(INET_DIAG_BC_S_LE, last, W::kReject);
+    w.Jump(W::kAccept);
+    w.SetNo(localLow, w.Next());
+    const int localNotEphemeral = w.Compare(INET_DIAG_BC_S_GE, kEphemeralFirst, 0);
+    w.Jump(W::kReject);
+    w.SetNo(localNotEphemeral, w.Next());
+    // The same for the remote port; with neither ephemeral the socket belongs to part 0, whose
+    // range starts at the first ephemeral port.
+    w.Compare(INET_DIAG_BC_D_GE, first, part == 0 ? W::kAccept : W::kReject);
+    w.Compare(INET_DIAG_BC_D_LE, last, W::kReject);
+    return w.Finish();
+}
+
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
+                                     const std::vector<inet_diag_bc_op>& filter)
+{
+    const size_t filterBytes = filter.size() * sizeof(inet_diag_bc_op);
+    const size_t attrBytes = filter.empty() ? 0 : RTA_SPACE(filterBytes);
+    std::vector<uint8_t> bytes(NLMSG_SPACE(sizeof(inet_diag_req_v2)) + attrBytes);
+
+    nlmsghdr header{};
+    header.nlmsg_len = static_cast<uint32_t>(bytes.size());
+    header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    header.nlmsg_seq = seq;
+    inet_diag_req_v2 body{};
+    body.sdiag_family = family;
+    body.sdiag_protocol = protocol;
+    body.idiag_states = states;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
+    if (!filter.empty()) {
+        rtattr attr{};
+        attr.rta_len = static_cast<unsigned short>(RTA_LENGTH(filterBytes));
+        attr.rta_type = INET_DIAG_REQ_BYTECODE;
+        uint8_t* at = bytes.data() + NLMSG_SPACE(sizeof(inet_diag_req_v2));
+        std::memcpy(at, &attr, sizeof attr);
+        std::memcpy(at + RTA_LENGTH(0), filter.data(), filterBytes);
+    }
+    return bytes;
+}
+
+DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,
+                                 const uint32_t (&cookie)[2], uint32_t seq)
+{
+    DiagRequest request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | flags;
+    request.header.nlmsg_seq = seq;
+    request.body.sdiag_family = family;
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = kAllStates;
+    auto& id = request.body.id;
+    id.idiag_sport = static_cast<uint16_t>(row.dwLocalPort);
+    id.idiag_dport = static_cast<uint16_t>(row.dwRemotePort);
+    const int slot = family == AF_INET6 ? 3 : 0;
+    if (family == AF_INET6) {
+        id.idiag_src[2] = htonl(0xffff);
+        id.idiag_dst[2] = htonl(0xffff);
+    }
+    id.idiag_src[slot] = row.dwLocalAddr;
+    id.idiag_dst[slot] = row.dwRemoteAddr;
+    id.idiag_cookie[0] = cookie[0];
+    id.idiag_cookie[1] = cookie[1];
+    return request;
+}
+
+} // namespace corvale::sockdiag

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <span>
+#include <vector>
+
+#include "platform/IpHelper.h"
+
+// The sock_diag netlink protocol as the connection tables use it: requests built here, replies
+// decoded here. Pure code without system calls, so that tests can feed it generated messages.
+namespace corvale::sockdiag {
+
+// The kernel's TCP states (include/net/tcp_states.h); NEW_SYN_RECV is not exported to user space.
+enum LinuxTcpState : uint8_t {
+    kTcpEstablished = 1,
+    kTcpSynSent,
+    kTcpSynRecv,
+    kTcpFinWait1,
+    kTcpFinWait2,
+    kTcpTimeWait,
+    kTcpClose,
+    kTcpCloseWait,
+    kTcpLastAck,
+    kTcpListen,
+    kTcpClosing,
+    kTcpNewSynRecv,
+};
+
+// Every state from ESTABLISHED to NEW_SYN_RECV, the set `ss -a` asks for. UDP sockets use the same
+// numbers: ESTABLISHED when connected, CLOSE otherwise.
+inline constexpr uint32_t kAllStates = ((1u << (kTcpNewSynRecv + 1)) - 1) & ~1u;
+
+// The table's state number (1..12) for a kernel TCP state, 0 for a state the table cannot show.
+uint32_t MibTcpState(uint8_t linuxState);
+
+// One socket seen as the IPv4 tables show it; addresses and ports in network byte order.
+struct Ipv4Socket
+{
+    uint32_t localAddr = 0;
+    uint32_t localPort = 0;
+    uint32_t remoteAddr = 0;
+    uint32_t remotePort = 0;
+    uint8_t state = 0;
+};
+
+// The IPv4 view of a diag message. IPv6 sockets carry IPv4 when both addresses are IPv4-mapped or
+// are the wildcard of a socket that is not IPv6-only; other IPv6 sockets give false.
+bool ToIpv4(const inet_diag_msg& msg, bool v6only, Ipv4Socket& out);
+
+// Replies count only when they answer our request.
+struct ReplyMatch
+{
+    uint32_t seq = 0;
+    uint32_t portId = 0;
+};
+
+// What one datagram of a reply said besides its sockets.
+struct ChunkResult
+{
+    bool done = false;        // the reply ended: NLMSG_DONE, NLMSG_ERROR or a malformed message
+    int error = 0;            // errno carried by NLMSG_DONE or NLMSG_ERROR, EBADMSG for bad bytes
+    bool interrupted = false; // NLM_F_DUMP_INTR: the tables changed while the kernel dumped them
+};
+
+// Append the IPv4 rows of one datagram of a TCP or UDP dump to the table.
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows);
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows);
+
+// The socket an exact lookup found: its IPv4 view (found false when there is none, or it has no
+// IPv4 view) and its cookie.
+struct LookupAnswer
+{
+    bool found = false;
+    Ipv4Socket socket;
+    uint32_t cookie[2] = {INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
+};
+
+// The answer to an exact lookup: one diag message, or an NLMSG_ERROR.
+ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer);
+
+// A dump of one family can be split into parts that the kernel fills side by side. A socket falls
+// in a part by its local port when that port is ephemeral (32768 and up), else by its remote port
+// when that one is, else in part 0. Ephemeral ports are spread evenly, so the parts come out about
+// equal whether the host is mostly server or mostly client. Ports in host byte order.
+unsigned PartOf(uint16_t localPort, uint16_t remotePort, unsigned parts);
+
+// The bytecode (INET_DIAG_REQ_BYTECODE) that keeps exactly the sockets of one part of `parts`.
+std::vector<inet_diag_bc_op> PartFilter(unsigned part, unsigned parts);
+
+// A dump of every socket of one family and protocol in the given states, kept to those the
+// bytecode filter accepts when one is given.
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
+                                     const std::vector<inet_diag_bc_op>& filter = {});
+
+struct DiagRequest
+{
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+};
+
+// A request about the one TCP socket with the row's endpoints (exact lookup or SOCK_DESTROY). For
+// AF_INET6 the endpoints are written as IPv4-mapped addresses.
+DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,
+                                 const uint32_t (&cookie)[2], uint32_t seq);
+
+} // namespace corvale::sockdiag

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/IpHelper.h"
+
+namespace corvale {
+
+// The tables' sorted order: local address, local port, remote address, remote port, each compared
+// in host byte order (TCP rows that share all four, such as SO_REUSEPORT listeners, by state).
+bool TcpRowBefore(const MibTcpRow& a, const MibTcpRow& b);
+bool UdpRowBefore(const MibUdpRow& a, const MibUdpRow& b);
+void SortTcpTable(MibTcpTable& table);
+void SortUdpTable(MibUdpTable& table);
+
+} // namespace corvale

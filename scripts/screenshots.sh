@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs the program under Xvfb (with trayer as the notification area) against the live system, with a
+# settings hive of its own, and writes pictures of the window, its views and menus to
+# <build>/screenshots/. Usage: scripts/screenshots.sh [build-dir]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+program="$build/corvale"
+out="$build/screenshots"
+[ -x "$program" ] || { echo "no program at $program; build it first" >&2; exit 1; }
+for tool in Xvfb trayer xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 28 \
+    --transparent false --tint 0xd0d0d0 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+export CORVALE_REGISTRY="$work/registry.reg"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+app_pid=
+
+start() {
+    "$program" >"$work/corvale.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=$(xdotool search --sync --onlyvisible --name '^Corvale$' | head -1)
+    # There is no window manager to give the window the keyboard.
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 2 # first refresh and paint
+}
+stop() {
+    kill -TERM "$app_pid"
+    wait "$app_pid" || { echo "corvale exited with $?" >&2; cat "$work/corvale.log" >&2; exit 1; }
+}
+shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+escape() { xdotool key Escape; sleep 0.3; }
+
+# Where a widget sits: the program has no probes, so positions are found from the window's origin.
+origin() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+
+start
+origin
+shot main
+
+# The main menu, one menu after another, opened by their mnemonics.
+for spec in file:f view:v process:p manage:m settings:e help:h; do
+    xdotool key --clearmodifiers "alt+${spec##*:}"; sleep 0.5; shot "menu-${spec%%:*}"
+    escape
+done
+
+# The View menu's submenus.
+xdotool key --clearmodifiers alt+v; sleep 0.4
+for sub in connections statistics system; do
+    xdotool key Right; sleep 0.4; shot "menu-view-$sub"
+    xdotool key Left Down; sleep 0.2
+done
+escape
+
+# The list's context menu.
+xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 3; sleep 0.5; shot menu-context-connections
+escape
+
+# The toolbar's drop-down arrow of Connect (the one view of this build), right of its button.
+xdotool mousemove $((X + 204)) $((Y + 50)) click 1; sleep 0.5; shot menu-drop-connect
+escape
+
+# The tray icon's menu: the icon sits at the panel's right end.
+tray=$(xdotool search --name '^panel$' 2>/dev/null | head -1 || true)
+if [ -n "$tray" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$tray" | sed 's/^/T/')"
+    xdotool mousemove $((TX + TWIDTH - 12)) $((TY + THEIGHT / 2)) click 3; sleep 0.6; shot menu-tray
+    escape
+fi
+
+# Hovering a toolbar button puts its prompt into the status bar and shows its tooltip.
+xdotool mousemove $((X + 30)) $((Y + 60)); sleep 1.5; shot toolbar-hover
+stop
+
+# The toolbar without captions, and the view bar on the System folder.
+python3 - "$CORVALE_REGISTRY" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text = text.replace('"Option.Interface.Toolbar Text"=hex:01', '"Option.Interface.Toolbar Text"=hex:00')
+text = re.sub(r'"MainFrame.Folder"=dword:[0-9a-f]+', '"MainFrame.Folder"=dword:00000002', text)
+open(path, "w", encoding="latin-1").write(text)
+PY
+start
+shot toolbar-no-captions
+stop
+
+# The view bar hidden.
+python3 - "$CORVALE_REGISTRY" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text = text.replace('"MainFrame.Show ViewBar"=hex:01', '"MainFrame.Show ViewBar"=hex:00')
+open(path, "w", encoding="latin-1").write(text)
+PY
+start
+shot viewbar-hidden
+stop
+echo "pictures in $out"

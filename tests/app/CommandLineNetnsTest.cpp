@@ -1,0 +1,258 @@
+// The command-line report against the real kernel: inside a namespace of its own with known sockets,
+// `corvale --report connections` must list what `ss -tan4` and `ss -uan4` list there.
+#include "netns/NetnsFixture.h"
+#include "netns/SsTable.h"
+#include "netns/TestSockets.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iomanip>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace corvale::test {
+namespace {
+
+constexpr const char* kColumnLine =
+    "Protocol,  Local Address,   Local Port, Remote Address,  Remote Port,   Status";
+const char* const kStateNames[] = {"N/A",         "CLOSED",    "LISTEN",    "SYN_SENT",   "SYN_RCVD",
+                                   "ESTABLISHED", "FIN_WAIT1", "FIN_WAIT2", "CLOSE_WAIT", "CLOSING",
+                                   "LAST_ACK",    "TIME_WAIT", "DELETE_TCB"};
+
+struct SsRow
+{
+    uint32_t state = 0;
+    uint32_t localAddr = 0, localPort = 0, remoteAddr = 0, remotePort = 0;
+
+    auto HostKey() const
+    {
+        return std::make_tuple(ntohl(localAddr), ntohs(uint16_t(localPort)), ntohl(remoteAddr),
+                               ntohs(uint16_t(remotePort)));
+    }
+};
+
+// The rows of `ss -H<flags>` in the namespace; fails the test on an unreadable line.
+std::vector<SsRow> ReadSs(const NetnsFixture& ns, const std::string& flags)
+{
+    int status = -1;
+    const std::string output = ns.Exec({"ss", "-H" + flags}, &status);
+    EXPECT_EQ(status, 0) << "ss -H" << flags;
+    std::vector<SsRow> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string state, recvQ, sendQ, local, remote;
+        if (!(fields >> state >> recvQ >> sendQ >> local >> remote))
+            continue;
+        SsRow row;
+        row.state = SsStateNumber(state);
+        const bool ok = row.state != 0 && ParseSsEndpoint(local, row.localAddr, row.localPort) &&
+                        ParseSsEndpoint(remote, row.remoteAddr, row.remotePort);
+        EXPECT_TRUE(ok) << line;
+        if (ok)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const SsRow& a, const SsRow& b) { return a.HostKey() < b.HostKey(); });
+    return rows;
+}
+
+std::string Dotted(uint32_t addr)
+{
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &addr, text, sizeof text);
+    return text;
+}
+
+// The report line that a row must give, written out from the format here.
+std::string ExpectedLine(const SsRow& row, bool udp)
+{
+    const bool noRemote = udp || row.state == MIB_TCP_STATE_LISTEN;
+    const std::string localPort = std::to_string(ntohs(uint16_t(row.localPort)));
+    const std::string remoteAddr = noRemote ? "N/A" : Dotted(row.remoteAddr);
+    const std::string remotePort = noRemote ? "N/A" : std::to_string(ntohs(uint16_t(row.remotePort)));
+    char line[256];
+    std::snprintf(line, sizeof line, "%8s, %14s, %12s, %14s, %12s, %8s", udp ? "UDP" : "TCP",
+                  Dotted(row.localAddr).c_str(), localPort.c_str(), remoteAddr.c_str(), remotePort.c_str(),
+                  udp ? "LISTEN" : kStateNames[row.state]);
+    return line;
+}
+
+// "Generated on Tuesday, November 14, 2023 at 22:13:20": English names, the whole line read.
+bool IsGeneratedLine(const std::string& line)
+{
+    std::istringstream in(line);
+    in.imbue(std::locale::classic());
+    std::string generated, on;
+    std::tm tm{};
+    in >> generated >> on >> std::get_time(&tm, " %A, %B %d, %Y at %H:%M:%S");
+    return in && generated == "Generated" && on == "on" && in.peek() == std::char_traits<char>::eof();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class CommandLineNetns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = NetnsFixture::SkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        m_ns = std::make_unique<NetnsFixture>();
+        ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
+        bool made = false;
+        ASSERT_TRUE(m_ns->RunInside([&] { made = MakeSockets(); }));
+        ASSERT_TRUE(made) << std::strerror(errno);
+        WaitForTimeWait();
+    }
+
+    // Listeners, established pairs, a half-closed pair and a TIME_WAIT, UDP sockets: states that
+    // stay as they are while both programs read.
+    bool MakeSockets()
+    {
+        m_keep.push_back(TcpListen("127.0.0.1", 21));
+        m_keep.push_back(TcpListen("0.0.0.0", 8080));
+        m_keep.push_back(TcpListen("127.0.0.2", 40123));
+        Fd client = TcpConnect("127.0.0.1", 8080);
+        Fd server = TcpAccept(m_keep[1]);
+        m_keep.push_back(std::move(client));
+        m_keep.push_back(std::move(server));
+        // The client closes: it stays in FIN_WAIT2, the accepted end in CLOSE_WAIT.
+        Fd halfClient = TcpConnect("127.0.0.1", 21);
+        m_keep.push_back(TcpAccept(m_keep[0]));
+        // The accepting side closes first and ends in TIME_WAIT.
+        Fd waitClient = TcpConnect("127.0.0.2", 40123);
+        Fd waitServer = TcpAccept(m_keep[2]);
+        m_keep.push_back(UdpBind("127.0.0.1", 53));
+        m_keep.push_back(UdpBind("0.0.0.0", 5353));
+        for (const Fd& fd : m_keep) {
+            if (!fd.Valid())
+                return false;
+        }
+        if (!halfClient.Valid() || !waitClient.Valid() || !waitServer.Valid())
+            return false;
+        halfClient = Fd();
+        waitServer = Fd();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitClient = Fd();
+        return true;
+    }
+
+    void WaitForTimeWait()
+    {
+        for (int i = 0; i < 100; ++i) {
+            const std::string out = m_ns->Exec({"ss", "-Htan4", "state", "time-wait"});
+            if (!out.empty())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "no TIME_WAIT socket appeared";
+    }
+
+    std::string Report(const std::vector<std::string>& options, int& status)
+    {
+        std::vector<std::string> argv = {CORVALE_BINARY, "--report", "connections"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return m_ns->Exec(argv, &status);
+    }
+
+    std::unique_ptr<NetnsFixture> m_ns;
+    std::vector<Fd> m_keep;
+};
+
+TEST_F(CommandLineNetns, ReportListsWhatSsListsInTableOrder)
+{
+    int status = -1;
+    const std::vector<std::string> lines = Lines(Report({}, status));
+    ASSERT_EQ(status, 0);
+    const std::vector<SsRow> tcp = ReadSs(*m_ns, "tan4");
+    const std::vector<SsRow> udp = ReadSs(*m_ns, "uan4");
+
+    std::vector<std::string> expected = {"", "Report: Connections", "(date)", "", kColumnLine};
+    for (const SsRow& row : tcp)
+        expected.push_back(ExpectedLine(row, false));
+    for (const SsRow& row : udp)
+        expected.push_back(ExpectedLine(row, true));
+
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(IsGeneratedLine(lines[2])) << lines[2];
+    std::vector<std::string> got = lines;
+    got[2] = "(date)";
+    EXPECT_EQ(got, expected);
+
+    // Every state that was made is there.
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    for (const char* state : {"LISTEN", "ESTABLISHED", "CLOSE_WAIT", "FIN_WAIT2", "TIME_WAIT"})
+        EXPECT_NE(text.find(state), std::string::npos) << state << " missing in\n" << text;
+    EXPECT_EQ(tcp.size(), 8u);
+    EXPECT_EQ(udp.size(), 2u);
+}
+
+TEST_F(CommandLineNetns, OneProtocolAndServiceNames)
+{
+    int status = -1;
+    const std::vector<std::string> tcpOnly = Lines(Report({"--tcp", "--convert"}, status));
+    ASSERT_EQ(status, 0);
+    const std::vector<SsRow> tcp = ReadSs(*m_ns, "tan4");
+    ASSERT_EQ(tcpOnly.size(), 5 + tcp.size());
+    EXPECT_NE(std::find(tcpOnly.begin(), tcpOnly.end(),
+                        "     TCP,      127.0.0.1,          ftp,            N/A,          N/A,   LISTEN"),
+              tcpOnly.end());
+    EXPECT_NE(std::find(tcpOnly.begin(), tcpOnly.end(),
+                        "     TCP,      127.0.0.2,        40123,            N/A,          N/A,   LISTEN"),
+              tcpOnly.end());
+
+    const std::vector<std::string> udpOnly = Lines(Report({"--udp", "--convert"}, status));
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> expectedUdp = {
+        "     UDP,        0.0.0.0,         mdns,            N/A,          N/A,   LISTEN",
+        "     UDP,      127.0.0.1,       domain,            N/A,          N/A,   LISTEN",
+    };
+    ASSERT_EQ(udpOnly.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(udpOnly.begin() + 5, udpOnly.end()), expectedUdp);
+}
+
+TEST(CommandLineBinary, ExitCodesOfTheProgram)
+{
+    int status = -1;
+    EXPECT_EQ(NetnsFixture::Run({CORVALE_BINARY, "--version"}, &status), "corvale " CORVALE_VERSION "\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(NetnsFixture::Run({CORVALE_BINARY, "--help"}, &status).starts_with("Usage: corvale"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(NetnsFixture::Run({CORVALE_BINARY, "--report", "connections", "--tcp", "--udp"}, &status), "");
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(NetnsFixture::Run({CORVALE_BINARY, "--frobnicate"}, &status), "");
+    EXPECT_EQ(status, 2);
+}
+
+TEST(CommandLineBinary, ReportNeedsNoDisplay)
+{
+    int status = -1;
+    const std::string out = NetnsFixture::Run(
+        {"env", "-i", "PATH=/usr/bin:/bin", CORVALE_BINARY, "--report", "connections"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(out.starts_with("\nReport: Connections\nGenerated on ")) << out;
+}
+
+} // namespace
+} // namespace corvale::test

@@ -1,0 +1,16 @@
+# Window shell: window-free parts.
+corvale_test(test_app_options app/AppOptionsTest.cpp)
+corvale_test(test_shortcut_table app/ShortcutTableTest.cpp)
+corvale_test(test_blink_state app/BlinkStateTest.cpp)
+corvale_test(test_instance_lock app/InstanceLockTest.cpp)
+corvale_test(test_settings_store app/SettingsStoreTest.cpp)
+corvale_test(test_command_line app/CommandLineTest.cpp)
+corvale_test(test_command_line_netns app/CommandLineNetnsTest.cpp netns/SsTable.cpp LIBS corvale_netns)
+add_dependencies(test_command_line_netns corvale)
+# Window shell: the frame, its commands, toolbar, view bar and tray.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+corvale_test(test_main_frame app/MainFrameTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_close_signal app/CloseSignalTest.cpp)
+add_dependencies(test_close_signal corvale)
+corvale_test(test_help_topics app/HelpTopicsTest.cpp)
+corvale_test(test_qt_keys app/QtKeysTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)

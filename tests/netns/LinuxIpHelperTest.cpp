@@ -1,0 +1,461 @@
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "netns/NetnsFixture.h"
+#include "netns/SsTable.h"
+#include "netns/TestSockets.h"
+#include "platform/LinuxIpHelper.h"
+
+namespace corvale::test {
+namespace {
+
+// Host-order comparison, written out here independently of the code under test.
+auto HostKey(const MibTcpRow& r)
+{
+    return std::make_tuple(ntohl(r.dwLocalAddr), ntohs(static_cast<uint16_t>(r.dwLocalPort)),
+                           ntohl(r.dwRemoteAddr), ntohs(static_cast<uint16_t>(r.dwRemotePort)), r.dwState);
+}
+
+auto HostKey(const MibUdpRow& r)
+{
+    return std::make_tuple(ntohl(r.dwLocalAddr), ntohs(static_cast<uint16_t>(r.dwLocalPort)));
+}
+
+template <class Table>
+Table Sorted(Table table)
+{
+    std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return HostKey(a) < HostKey(b); });
+    return table;
+}
+
+template <class Table>
+bool IsSorted(const Table& table)
+{
+    return std::is_sorted(table.begin(), table.end(),
+                          [](const auto& a, const auto& b) { return HostKey(a) < HostKey(b); });
+}
+
+std::string Text(const MibTcpRow& r)
+{
+    char local[INET_ADDRSTRLEN];
+    char remote[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &r.dwLocalAddr, local, sizeof local);
+    inet_ntop(AF_INET, &r.dwRemoteAddr, remote, sizeof remote);
+    return std::to_string(r.dwState) + " " + local + ":" + std::to_string(ntohs(uint16_t(r.dwLocalPort))) + " " +
+           remote + ":" + std::to_string(ntohs(uint16_t(r.dwRemotePort)));
+}
+
+std::string Text(const MibUdpRow& r)
+{
+    char local[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &r.dwLocalAddr, local, sizeof local);
+    return std::string(local) + ":" + std::to_string(ntohs(uint16_t(r.dwLocalPort)));
+}
+
+template <class Table>
+std::string Text(const Table& table)
+{
+    std::string text;
+    for (const auto& row : table)
+        text += "  " + Text(row) + "\n";
+    return text;
+}
+
+template <class Table>
+bool SameRows(const Table& a, const Table& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return HostKey(x) == HostKey(y); });
+}
+
+bool HasRow(const MibTcpTable& table, const MibTcpRow& row)
+{
+    return std::any_of(table.begin(), table.end(), [&](const MibTcpRow& r) { return HostKey(r) == HostKey(row); });
+}
+
+bool HasPort(const MibTcpTable& table, uint16_t port)
+{
+    return std::any_of(table.begin(), table.end(), [&](const MibTcpRow& r) {
+        return r.dwLocalPort == Port(port) || r.dwRemotePort == Port(port);
+    });
+}
+
+// The error a socket reports on its next receive, waiting for it at most waitMs; 0 when data or an
+// orderly end arrived instead.
+int ReceiveError(const Fd& sock, int waitMs = 2000)
+{
+    pollfd pfd{sock.Get(), POLLIN, 0};
+    if (poll(&pfd, 1, waitMs) != 1)
+        return ETIMEDOUT;
+    char byte;
+    return recv(sock.Get(), &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+class LinuxIpHelperNetns : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = NetnsFixture::SkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        m_ns = std::make_unique<NetnsFixture>();
+        ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
+    }
+
+    void Inside(const std::function<void()>& fn) { ASSERT_TRUE(m_ns->RunInside(fn)); }
+
+    int ReadTcp(MibTcpTable& table, bool sorted = true)
+    {
+        int result = -1;
+        Inside([&] { result = m_helper.GetTcpTable(table, sorted); });
+        return result;
+    }
+    int ReadUdp(MibUdpTable& table, bool sorted = true)
+    {
+        int result = -1;
+        Inside([&] { result = m_helper.GetUdpTable(table, sorted); });
+        return result;
+    }
+    int Close(const MibTcpRow& row)
+    {
+        int result = -1;
+        Inside([&] { result = m_helper.SetTcpEntry(row); });
+        return result;
+    }
+
+    // A connected pair made inside the namespace: client connects to the listener's address.
+    struct Pair
+    {
+        Fd client;
+        Fd server;
+    };
+    Pair Connect(const Fd& listener, const std::string& addr, uint16_t port)
+    {
+        Pair pair;
+        Inside([&] {
+            pair.client = TcpConnect(addr, port);
+            pair.server = TcpAccept(listener);
+        });
+        EXPECT_TRUE(pair.client.Valid() && pair.server.Valid()) << addr << " port " << port;
+        return pair;
+    }
+
+    Fd Listen(const std::string& addr, uint16_t port, bool v6only = false)
+    {
+        Fd sock;
+        Inside([&] { sock = TcpListen(addr, port, v6only); });
+        EXPECT_TRUE(sock.Valid()) << addr << " port " << port;
+        return sock;
+    }
+
+    std::unique_ptr<NetnsFixture> m_ns; // destroyed last, after every socket the test holds
+    LinuxIpHelper m_helper;
+};
+
+TEST_F(LinuxIpHelperNetns, TcpTableIsWhatSsListsInEveryState)
+{
+    constexpr uint16_t kV4 = 40001, kDual = 40002, kV6Only = 40004, kLoop6 = 40005, kDeferred = 40006;
+    int status = 0;
+    NetnsFixture::Run({"ip", "-n", m_ns->Name(), "route", "add", "10.9.0.0/24", "dev", "lo", "src", "127.0.0.1"},
+                      &status);
+    ASSERT_EQ(status, 0);
+
+    Fd v4 = Listen("127.0.0.1", kV4);
+    Fd dual = Listen("::", kDual);
+    Fd v6only = Listen("::", kV6Only, true);
+    Fd loop6 = Listen("::1", kLoop6);
+    Fd deferred = Listen("127.0.0.1", kDeferred);
+    const int deferSeconds = 30;
+    ASSERT_EQ(setsockopt(deferred.Get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds), 0);
+
+    Pair plain = Connect(v4, "127.0.0.1", kV4);
+    Pair intoDual = Connect(dual, "127.0.0.1", kDual);      // accepted socket is IPv6, IPv4-mapped
+    Pair mappedClient = Connect(v4, "::ffff:127.0.0.1", kV4); // client socket is IPv6, IPv4-mapped
+    Pair pure6 = Connect(loop6, "::1", kLoop6);
+    Pair pure6Dual = Connect(dual, "::1", kDual);           // IPv6 through the dual-stack listener
+    Pair finWait = Connect(v4, "127.0.0.1", kV4);
+    Pair timeWait = Connect(v4, "127.0.0.1", kV4);
+    Fd synSent;
+    Fd synRecvClient;
+    Inside([&] {
+        synSent = TcpConnectNonBlocking("10.9.0.2", 80); // routed into lo, never answered
+        // With deferred accept the handshake's last ACK is dropped, so the server side stays SYN_RECV.
+        synRecvClient = TcpConnect("127.0.0.1", kDeferred);
+    });
+    ASSERT_TRUE(synSent.Valid() && synRecvClient.Valid());
+    const MibTcpRow finWaitRow = RowOf(finWait.client, MIB_TCP_STATE_FIN_WAIT2);
+    const MibTcpRow closeWaitRow = RowOf(finWait.server, MIB_TCP_STATE_CLOSE_WAIT);
+    const MibTcpRow timeWaitRow = RowOf(timeWait.client, MIB_TCP_STATE_TIME_WAIT);
+    finWait.client = Fd();
+    timeWait.client = Fd();
+    timeWait.server = Fd();
+
+    // The peer acknowledges a FIN with a delayed ACK: wait until FIN_WAIT1 has become FIN_WAIT2.
+    MibTcpTable table;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(ReadTcp(table), 0);
+        if (HasRow(table, finWaitRow) && HasRow(table, timeWaitRow))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool ok = false;
+    const MibTcpTable ss = SsTcpTable(*m_ns, ok);
+    ASSERT_TRUE(ok);
+
+    EXPECT_TRUE(IsSorted(table)) << Text(table);
+    EXPECT_TRUE(SameRows(table, Sorted(ss))) << "ours:\n" << Text(table) << "ss:\n" << Text(Sorted(ss));
+
+    const MibTcpRow expected[] = {
+        {MIB_TCP_STATE_LISTEN, Ipv4("127.0.0.1"), Port(kV4), 0, 0},
+        {MIB_TCP_STATE_LISTEN, 0, Port(kDual), 0, 0},
+        {MIB_TCP_STATE_LISTEN, Ipv4("127.0.0.1"), Port(kDeferred), 0, 0},
+        RowOf(plain.client, MIB_TCP_STATE_ESTAB),
+        RowOf(plain.server, MIB_TCP_STATE_ESTAB),
+        RowOf(intoDual.client, MIB_TCP_STATE_ESTAB),
+        RowOf(intoDual.server, MIB_TCP_STATE_ESTAB),
+        RowOf(mappedClient.client, MIB_TCP_STATE_ESTAB),
+        RowOf(mappedClient.server, MIB_TCP_STATE_ESTAB),
+        finWaitRow,
+        closeWaitRow,
+        timeWaitRow,
+        {MIB_TCP_STATE_SYN_SENT, Ipv4("127.0.0.1"), RowOf(synSent, 0).dwLocalPort, Ipv4("10.9.0.2"), Port(80)},
+        RowOf(synRecvClient, MIB_TCP_STATE_ESTAB),
+        {MIB_TCP_STATE_SYN_RCVD, Ipv4("127.0.0.1"), Port(kDeferred), Ipv4("127.0.0.1"),
+         RowOf(synRecvClient, 0).dwLocalPort},
+    };
+    for (const MibTcpRow& row : expected)
+        EXPECT_TRUE(HasRow(table, row)) << "missing " << Text(row) << "\n" << Text(table);
+    EXPECT_FALSE(HasPort(table, kV6Only));
+    EXPECT_FALSE(HasPort(table, kLoop6));
+    EXPECT_EQ(table.size(), std::size(expected)) << Text(table);
+
+    MibTcpTable unsorted;
+    ASSERT_EQ(ReadTcp(unsorted, false), 0);
+    EXPECT_TRUE(SameRows(Sorted(unsorted), table));
+}
+
+TEST_F(LinuxIpHelperNetns, UdpTableIsWhatSsLists)
+{
+    struct Bound
+    {
+        const char* addr;
+        uint16_t port;
+        bool v6only;
+        bool listed;
+    };
+    const Bound sockets[] = {
+        {"127.0.0.1", 41001, false, true},        {"0.0.0.0", 41002, false, true},
+        {"::", 41003, false, true},               {"::", 41004, true, false},
+        {"::1", 41005, false, false},             {"::ffff:127.0.0.1", 41006, false, true},
+        {"127.0.0.2", 41007, false, true},        {"::ffff:127.0.0.3", 41008, false, true},
+    };
+    std::vector<Fd> held;
+    Inside([&] {
+        for (const Bound& b : sockets)
+            held.push_back(UdpBind(b.addr, b.port, b.v6only));
+        // Connected sockets keep their row, the mapped one too.
+        EXPECT_EQ(UdpConnect(held[6], "127.0.0.1", 41001), 0);
+        EXPECT_EQ(UdpConnect(held[7], "::ffff:127.0.0.1", 41001), 0);
+    });
+    for (size_t i = 0; i < held.size(); ++i)
+        ASSERT_TRUE(held[i].Valid()) << sockets[i].addr << " " << sockets[i].port;
+
+    MibUdpTable table;
+    ASSERT_EQ(ReadUdp(table), 0);
+    bool ok = false;
+    const MibUdpTable ss = SsUdpTable(*m_ns, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(IsSorted(table)) << Text(table);
+    EXPECT_TRUE(SameRows(table, Sorted(ss))) << "ours:\n" << Text(table) << "ss:\n" << Text(Sorted(ss));
+
+    for (const Bound& b : sockets) {
+        const bool present = std::any_of(table.begin(), table.end(),
+                                         [&](const MibUdpRow& r) { return r.dwLocalPort == Port(b.port); });
+        EXPECT_EQ(present, b.listed) << b.addr << " port " << b.port;
+    }
+    const auto rowFor = [&](uint16_t port) {
+        return std::find_if(table.begin(), table.end(), [&](const MibUdpRow& r) { return r.dwLocalPort == Port(port); });
+    };
+    EXPECT_EQ(rowFor(41003)->dwLocalAddr, 0u);
+    EXPECT_EQ(rowFor(41006)->dwLocalAddr, Ipv4("127.0.0.1"));
+    EXPECT_EQ(rowFor(41008)->dwLocalAddr, Ipv4("127.0.0.3"));
+    EXPECT_EQ(table.size(), 6u);
+}
+
+TEST_F(LinuxIpHelperNetns, ReadsFromManyThreadsAtOnceAgree)
+{
+    Fd listener = Listen("127.0.0.1", 42000);
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 50; ++i)
+        pairs.push_back(Connect(listener, "127.0.0.1", 42000));
+    MibTcpTable reference;
+    ASSERT_EQ(ReadTcp(reference), 0);
+    ASSERT_EQ(reference.size(), 101u);
+
+    std::atomic<int> failures{0};
+    Inside([&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 25; ++i) {
+                    MibTcpTable tcp;
+                    MibUdpTable udp;
+                    if (m_helper.GetTcpTable(tcp, true) != 0 || !SameRows(tcp, reference) ||
+                        m_helper.GetUdpTable(udp, true) != 0 || !udp.empty())
+                        ++failures;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(LinuxIpHelperNetns, SplitDumpsMissNoSocketAndRepeatNone)
+{
+    // Ports on both sides of every place where the read splits its work.
+    const uint16_t ports[] = {80, 32767, 32768, 46883, 46884, 60999, 61000, 65535};
+    std::vector<Fd> listeners;
+    std::vector<Pair> pairs;
+    for (uint16_t port : ports)
+        listeners.push_back(Listen("127.0.0.1", port));
+    Inside([&] {
+        uint8_t host = 2;
+        for (size_t i = 0; i < std::size(ports); ++i) {
+            for (uint16_t from : ports) {
+                Pair pair;
+                pair.client = TcpConnectFrom("127.0.0." + std::to_string(host), from, "127.0.0.1", ports[i]);
+                pair.server = TcpAccept(listeners[i]);
+                EXPECT_TRUE(pair.client.Valid() && pair.server.Valid()) << from << " -> " << ports[i];
+                pairs.push_back(std::move(pair));
+            }
+            ++host;
+        }
+    });
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    bool ok = false;
+    const MibTcpTable ss = SsTcpTable(*m_ns, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(table.size(), std::size(ports) + 2 * pairs.size());
+    EXPECT_TRUE(SameRows(table, Sorted(ss))) << "ours:\n" << Text(table) << "ss:\n" << Text(Sorted(ss));
+}
+
+// Which end of which kind of connection is closed through its table row.
+struct CloseCase
+{
+    const char* name;
+    const char* listenAddr;
+    const char* connectAddr;
+    bool closeServerSide;
+};
+
+class CloseConnection : public LinuxIpHelperNetns, public testing::WithParamInterface<CloseCase>
+{};
+
+TEST_P(CloseConnection, PeerSeesTheResetAndTheRowIsGone)
+{
+    const CloseCase& c = GetParam();
+    Fd listener = Listen(c.listenAddr, 43000);
+    Pair pair = Connect(listener, c.connectAddr, 43000);
+    Pair bystander = Connect(listener, c.connectAddr, 43000);
+    Fd& closed = c.closeServerSide ? pair.server : pair.client;
+    Fd& peer = c.closeServerSide ? pair.client : pair.server;
+    const MibTcpRow row = RowOf(closed, MIB_TCP_STATE_DELETE_TCB);
+
+    ASSERT_EQ(Close(row), 0);
+    EXPECT_EQ(ReceiveError(peer), ECONNRESET);
+    EXPECT_EQ(ReceiveError(closed), ECONNABORTED);
+
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_FALSE(HasRow(table, RowOf(closed, MIB_TCP_STATE_ESTAB))) << Text(table);
+    EXPECT_TRUE(HasRow(table, RowOf(bystander.client, MIB_TCP_STATE_ESTAB))) << Text(table);
+    EXPECT_TRUE(HasRow(table, RowOf(listener, MIB_TCP_STATE_LISTEN))) << Text(table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CloseConnection,
+    testing::Values(CloseCase{"Ipv4Client", "127.0.0.1", "127.0.0.1", false},
+                    CloseCase{"Ipv4Server", "127.0.0.1", "127.0.0.1", true},
+                    CloseCase{"DualStackServer", "::", "127.0.0.1", true},
+                    CloseCase{"MappedClient", "127.0.0.1", "::ffff:127.0.0.1", false},
+                    CloseCase{"MappedBothEnds", "::", "::ffff:127.0.0.1", false}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(LinuxIpHelperNetns, ClosingAGoneConnectionLeavesItsListenerAlone)
+{
+    Fd listener = Listen("127.0.0.1", 43100);
+    Pair pair = Connect(listener, "127.0.0.1", 43100);
+    MibTcpRow gone = RowOf(pair.server, MIB_TCP_STATE_DELETE_TCB);
+    gone.dwRemotePort = Port(9); // no such connection, but the listener owns the local port
+
+    EXPECT_EQ(Close(gone), ENOENT);
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_TRUE(HasRow(table, RowOf(listener, MIB_TCP_STATE_LISTEN))) << Text(table);
+    EXPECT_TRUE(HasRow(table, RowOf(pair.server, MIB_TCP_STATE_ESTAB))) << Text(table);
+}
+
+TEST_F(LinuxIpHelperNetns, OnlyTheDeleteStateIsAccepted)
+{
+    Fd listener = Listen("127.0.0.1", 43200);
+    Pair pair = Connect(listener, "127.0.0.1", 43200);
+    for (uint32_t state : {0u, 1u, 5u, 11u, 13u})
+        EXPECT_EQ(Close(RowOf(pair.client, state)), EINVAL) << state;
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_TRUE(HasRow(table, RowOf(pair.client, MIB_TCP_STATE_ESTAB)));
+}
+
+// Drops CAP_NET_ADMIN from the calling (single-threaded) process.
+bool DropNetAdmin()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << (CAP_NET_ADMIN % 32);
+    data[CAP_NET_ADMIN / 32].effective &= ~bit;
+    data[CAP_NET_ADMIN / 32].permitted &= ~bit;
+    data[CAP_NET_ADMIN / 32].inheritable &= ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(LinuxIpHelperNetns, WithoutNetAdminTheKernelRefuses)
+{
+    Fd listener = Listen("127.0.0.1", 43300);
+    Pair pair = Connect(listener, "127.0.0.1", 43300);
+    const MibTcpRow row = RowOf(pair.client, MIB_TCP_STATE_DELETE_TCB);
+
+    const int result = m_ns->RunInChild([&] {
+        if (!DropNetAdmin())
+            return 125;
+        LinuxIpHelper helper;
+        MibTcpTable table;
+        if (helper.GetTcpTable(table, true) != 0 || table.size() != 3)
+            return 124; // reading needs no privilege
+        return helper.SetTcpEntry(row);
+    });
+    EXPECT_EQ(result, EPERM);
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_TRUE(HasRow(table, RowOf(pair.client, MIB_TCP_STATE_ESTAB)));
+    EXPECT_EQ(ReceiveError(pair.server, 200), ETIMEDOUT); // still open, nothing arrived
+}
+
+} // namespace
+} // namespace corvale::test

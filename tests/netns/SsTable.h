@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include "netns/NetnsFixture.h"
+#include "platform/IpHelper.h"
+
+namespace corvale::test {
+
+// The connection tables as `ss -an` lists them inside a namespace, the oracle for the table reads:
+// every IPv4 socket (ss -4) and the IPv6 sockets that carry IPv4 (ss -6 rows whose addresses are
+// IPv4-mapped or "*", the dual-stack wildcard), in ss's order. ok is false when ss failed or
+// printed a line that could not be read.
+MibTcpTable SsTcpTable(const NetnsFixture& ns, bool& ok);
+MibUdpTable SsUdpTable(const NetnsFixture& ns, bool& ok);
+
+// One "address:port" field of ss output as IPv4 row fields; false when it is an IPv6 endpoint that
+// carries no IPv4, or not an endpoint at all.
+bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port);
+
+// The table's state number for ss's state name, 0 when unknown.
+uint32_t SsStateNumber(std::string_view name);
+
+} // namespace corvale::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/IpHelper.h"
+
+namespace corvale::test {
+
+// An owned file descriptor.
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd();
+    Fd(Fd&& other) noexcept : m_fd(other.Release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release();
+
+private:
+    int m_fd = -1;
+};
+
+// Sockets for tests, on textual addresses of either family ("127.0.0.1", "::ffff:127.0.0.1",
+// "::"). Each answers an invalid Fd on failure, with errno set.
+Fd TcpListen(const std::string& addr, uint16_t port, bool v6only = false);
+Fd TcpConnect(const std::string& addr, uint16_t port);
+// A connection from a chosen local port.
+Fd TcpConnectFrom(const std::string& localAddr, uint16_t localPort, const std::string& addr, uint16_t port);
+Fd TcpAccept(const Fd& listener);
+// A TCP connection started but not waited for (SYN_SENT towards a host that never answers).
+Fd TcpConnectNonBlocking(const std::string& addr, uint16_t port);
+Fd UdpBind(const std::string& addr, uint16_t port, bool v6only = false);
+int UdpConnect(const Fd& sock, const std::string& addr, uint16_t port);
+
+// The socket's endpoints as a table row (IPv4, network byte order; IPv4-mapped addresses of IPv6
+// sockets unwrapped), with the given state.
+MibTcpRow RowOf(const Fd& sock, uint32_t state);
+
+// An IPv4 address or port as a row field.
+uint32_t Ipv4(const std::string& dotted);
+uint32_t Port(uint16_t port);
+
+} // namespace corvale::test

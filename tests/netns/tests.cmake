@@ -1,0 +1,8 @@
+# Tests against the real kernel, each inside network namespaces of its own. corvale_netns holds the
+# namespace fixture and socket helpers for every test program that needs them.
+add_library(corvale_netns STATIC netns/NetnsFixture.cpp netns/TestSockets.cpp)
+target_include_directories(corvale_netns PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvale_netns PUBLIC corvale_core)
+
+corvale_test(NetnsFixtureTest netns/NetnsFixtureTest.cpp LIBS corvale_netns)
+corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/SsTable.cpp LIBS corvale_netns)

@@ -1,0 +1,559 @@
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+
+#include "platform/SockDiag.h"
+#include "platform/TableSort.h"
+
+namespace corvale {
+namespace {
+
+using namespace sockdiag;
+
+constexpr uint32_t kSeq = 4711;
+constexpr uint32_t kPid = 99;
+constexpr ReplyMatch kMatch{kSeq, kPid};
+
+using Addr = std::array<uint32_t, 4>;
+
+Addr V4(const char* text)
+{
+    Addr addr{};
+    inet_pton(AF_INET, text, &addr[0]);
+    return addr;
+}
+
+Addr V6(const char* text)
+{
+    Addr addr{};
+    inet_pton(AF_INET6, text, addr.data());
+    return addr;
+}
+
+uint32_t A(const char* dotted)
+{
+    return V4(dotted)[0];
+}
+
+uint32_t P(uint16_t port)
+{
+    return htons(port);
+}
+
+struct DiagSocket
+{
+    uint8_t family = AF_INET;
+    uint8_t state = kTcpEstablished;
+    Addr src{};
+    uint16_t sport = 0;
+    Addr dst{};
+    uint16_t dport = 0;
+    std::optional<uint8_t> v6only; // the INET_DIAG_SKV6ONLY attribute, when present
+    uint32_t cookie[2] = {0, 0};
+};
+
+// Writes netlink messages as the kernel sends them.
+class Datagram
+{
+public:
+    Datagram& Socket(const DiagSocket& s, uint32_t seq = kSeq, uint32_t pid = kPid, uint16_t flags = NLM_F_MULTI)
+    {
+        inet_diag_msg msg{};
+        msg.idiag_family = s.family;
+        msg.idiag_state = s.state;
+        msg.id.idiag_sport = htons(s.sport);
+        msg.id.idiag_dport = htons(s.dport);
+        std::memcpy(msg.id.idiag_src, s.src.data(), sizeof msg.id.idiag_src);
+        std::memcpy(msg.id.idiag_dst, s.dst.data(), sizeof msg.id.idiag_dst);
+        msg.id.idiag_cookie[0] = s.cookie[0];
+        msg.id.idiag_cookie[1] = s.cookie[1];
+        std::vector<uint8_t> payload(sizeof msg);
+        std::memcpy(payload.data(), &msg, sizeof msg);
+        // The kernel puts INET_DIAG_SHUTDOWN first; the IPv6-only flag comes after it.
+        AddAttr(payload, INET_DIAG_SHUTDOWN, 0);
+        if (s.v6only)
+            AddAttr(payload, INET_DIAG_SKV6ONLY, *s.v6only);
+        return Message(SOCK_DIAG_BY_FAMILY, flags, seq, pid, payload);
+    }
+    Datagram& Done(int error = 0, uint32_t seq = kSeq)
+    {
+        std::vector<uint8_t> payload(sizeof error);
+        std::memcpy(payload.data(), &error, sizeof error);
+        return Message(NLMSG_DONE, NLM_F_MULTI, seq, kPid, payload);
+    }
+    Datagram& Error(int error)
+    {
+        nlmsgerr err{};
+        err.error = error;
+        std::vector<uint8_t> payload(sizeof err);
+        std::memcpy(payload.data(), &err, sizeof err);
+        return Message(NLMSG_ERROR, 0, kSeq, kPid, payload);
+    }
+    Datagram& Message(uint16_t type, uint16_t flags, uint32_t seq, uint32_t pid, const std::vector<uint8_t>& payload)
+    {
+        nlmsghdr header{};
+        header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(payload.size()));
+        header.nlmsg_type = type;
+        header.nlmsg_flags = flags;
+        header.nlmsg_seq = seq;
+        header.nlmsg_pid = pid;
+        const size_t start = m_bytes.size();
+        m_bytes.resize(start + NLMSG_ALIGN(header.nlmsg_len));
+        std::memcpy(m_bytes.data() + start, &header, sizeof header);
+        std::memcpy(m_bytes.data() + start + NLMSG_HDRLEN, payload.data(), payload.size());
+        return *this;
+    }
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
+    std::span<const uint8_t> Span() const { return m_bytes; }
+
+private:
+    static void AddAttr(std::vector<uint8_t>& payload, uint16_t type, uint8_t value)
+    {
+        payload.resize(NLMSG_ALIGN(payload.size()));
+        rtattr attr{static_cast<unsigned short>(RTA_LENGTH(1)), type};
+        const size_t start = payload.size();
+        payload.resize(start + RTA_SPACE(1));
+        std::memcpy(payload.data() + start, &attr, sizeof attr);
+        payload[start + RTA_LENGTH(0)] = value;
+    }
+
+    std::vector<uint8_t> m_bytes;
+};
+
+bool SameRow(const MibTcpRow& a, const MibTcpRow& b)
+{
+    return a.dwState == b.dwState && a.dwLocalAddr == b.dwLocalAddr && a.dwLocalPort == b.dwLocalPort &&
+           a.dwRemoteAddr == b.dwRemoteAddr && a.dwRemotePort == b.dwRemotePort;
+}
+
+// Which sockets the IPv4 tables show, and as what.
+struct Ipv4ViewCase
+{
+    const char* name;
+    DiagSocket socket;
+    std::optional<MibTcpRow> row; // nothing when the socket must not be listed
+};
+
+class Ipv4View : public testing::TestWithParam<Ipv4ViewCase>
+{};
+
+TEST_P(Ipv4View, TcpAndUdpTablesAgree)
+{
+    const Ipv4ViewCase& c = GetParam();
+    Datagram datagram;
+    datagram.Socket(c.socket).Done();
+
+    MibTcpTable tcp;
+    const ChunkResult tcpResult = ParseTcpChunk(datagram.Span(), kMatch, tcp);
+    EXPECT_TRUE(tcpResult.done);
+    EXPECT_EQ(tcpResult.error, 0);
+    MibUdpTable udp;
+    ParseUdpChunk(datagram.Span(), kMatch, udp);
+
+    if (!c.row) {
+        EXPECT_TRUE(tcp.empty());
+        EXPECT_TRUE(udp.empty());
+        return;
+    }
+    ASSERT_EQ(tcp.size(), 1u);
+    EXPECT_TRUE(SameRow(tcp[0], *c.row));
+    ASSERT_EQ(udp.size(), 1u);
+    EXPECT_EQ(udp[0].dwLocalAddr, c.row->dwLocalAddr);
+    EXPECT_EQ(udp[0].dwLocalPort, c.row->dwLocalPort);
+}
+
+const Ipv4ViewCase kIpv4ViewCases[] = {
+    {"Ipv4Connection",
+     {AF_INET, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 5555, {}, {}},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("10.0.0.1"), P(80), A("10.0.0.2"), P(5555)}},
+    {"Ipv4Listener",
+     {AF_INET, kTcpListen, V4("0.0.0.0"), 22, V4("0.0.0.0"), 0, {}, {}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(22), 0, 0}},
+    {"MappedConnection",
+     {AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 443, V6("::ffff:192.168.1.7"), 40000, {}, {}},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("127.0.0.1"), P(443), A("192.168.1.7"), P(40000)}},
+    {"DualStackListener",
+     {AF_INET6, kTcpListen, V6("::"), 8080, V6("::"), 0, 0, {}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8080), 0, 0}},
+    {"DualStackWithoutFlag",
+     {AF_INET6, kTcpListen, V6("::"), 8081, V6("::"), 0, {}, {}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8081), 0, 0}},
+    {"MappedLocalWildcardRemote",
+     {AF_INET6, kTcpListen, V6("::ffff:127.0.0.1"), 9000, V6("::"), 0, 0, {}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, A("127.0.0.1"), P(9000), 0, 0}},
+    {"V6OnlyListener", {AF_INET6, kTcpListen, V6("::"), 8082, V6("::"), 0, 1, {}}, {}},
+    {"Loopback6", {AF_INET6, kTcpEstablished, V6("::1"), 80, V6("::1"), 5000, {}, {}}, {}},
+    {"Global6", {AF_INET6, kTcpEstablished, V6("2001:db8::1"), 80, V6("2001:db8::2"), 5000, {}, {}}, {}},
+    {"MappedLocalPureRemote",
+     {AF_INET6, kTcpEstablished, V6("::ffff:10.0.0.1"), 80, V6("2001:db8::2"), 5000, {}, {}},
+     {}},
+    {"PureLocalWildcardRemote", {AF_INET6, kTcpListen, V6("::1"), 80, V6("::"), 0, 0, {}}, {}},
+    {"Ipv4CompatibleIsNotMapped", {AF_INET6, kTcpEstablished, V6("::10.0.0.1"), 80, V6("::10.0.0.2"), 1, {}, {}}, {}},
+    {"TranslatedIsNotMapped",
+     {AF_INET6, kTcpEstablished, V6("::ffff:0:10.0.0.1"), 80, V6("::ffff:0:10.0.0.2"), 1, {}, {}},
+     {}},
+    {"OtherFamily", {AF_UNIX, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 1, {}, {}}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sockets, Ipv4View, testing::ValuesIn(kIpv4ViewCases),
+                         [](const testing::TestParamInfo<Ipv4ViewCase>& info) { return info.param.name; });
+
+TEST(SockDiagStates, EveryKernelStateMapsToItsTableNumber)
+{
+    const std::pair<uint8_t, uint32_t> cases[] = {
+        {kTcpEstablished, 5}, {kTcpSynSent, 3},   {kTcpSynRecv, 4},   {kTcpFinWait1, 6},
+        {kTcpFinWait2, 7},    {kTcpTimeWait, 11}, {kTcpClose, 1},     {kTcpCloseWait, 8},
+        {kTcpLastAck, 10},    {kTcpListen, 2},    {kTcpClosing, 9},   {kTcpNewSynRecv, 4},
+    };
+    Datagram datagram;
+    uint16_t port = 1000;
+    for (const auto& [kernelState, mib] : cases)
+        datagram.Socket({AF_INET, kernelState, V4("10.0.0.1"), port++, V4("10.0.0.2"), 1, {}, {}});
+    // States the table has no number for are left out, not shown as something else.
+    datagram.Socket({AF_INET, 0, V4("10.0.0.1"), 1, V4("10.0.0.2"), 1, {}, {}});
+    datagram.Socket({AF_INET, 13, V4("10.0.0.1"), 1, V4("10.0.0.2"), 1, {}, {}});
+    datagram.Done();
+
+    MibTcpTable rows;
+    ParseTcpChunk(datagram.Span(), kMatch, rows);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].dwState, cases[i].second) << "kernel state " << int(cases[i].first);
+        EXPECT_EQ(rows[i].dwLocalPort, P(static_cast<uint16_t>(1000 + i)));
+    }
+}
+
+struct ParsedRequest
+{
+    nlmsghdr header{};
+    inet_diag_req_v2 body{};
+    std::vector<inet_diag_bc_op> filter;
+    bool wellFormed = false;
+};
+
+ParsedRequest ParseRequest(const std::vector<uint8_t>& bytes)
+{
+    ParsedRequest r;
+    if (bytes.size() < NLMSG_SPACE(sizeof(inet_diag_req_v2)))
+        return r;
+    std::memcpy(&r.header, bytes.data(), sizeof r.header);
+    std::memcpy(&r.body, bytes.data() + NLMSG_HDRLEN, sizeof r.body);
+    size_t at = NLMSG_SPACE(sizeof(inet_diag_req_v2));
+    if (at < bytes.size()) {
+        rtattr attr;
+        std::memcpy(&attr, bytes.data() + at, sizeof attr);
+        if (attr.rta_type != INET_DIAG_REQ_BYTECODE || at + RTA_ALIGN(attr.rta_len) != bytes.size())
+            return r;
+        r.filter.resize((attr.rta_len - RTA_LENGTH(0)) / sizeof(inet_diag_bc_op));
+        std::memcpy(r.filter.data(), bytes.data() + at + RTA_LENGTH(0), r.filter.size() * sizeof(inet_diag_bc_op));
+    }
+    r.wellFormed = r.header.nlmsg_len == bytes.size();
+    return r;
+}
+
+TEST(SockDiagRequest, DumpAsksForEveryStateUpToNewSynRecv)
+{
+    const ParsedRequest request = ParseRequest(MakeDumpRequest(AF_INET6, IPPROTO_UDP, kAllStates, 77));
+    ASSERT_TRUE(request.wellFormed);
+    EXPECT_EQ(request.header.nlmsg_len, NLMSG_SPACE(sizeof(inet_diag_req_v2)));
+    EXPECT_EQ(request.header.nlmsg_type, SOCK_DIAG_BY_FAMILY);
+    EXPECT_EQ(request.header.nlmsg_flags, NLM_F_REQUEST | NLM_F_DUMP);
+    EXPECT_EQ(request.header.nlmsg_seq, 77u);
+    EXPECT_EQ(request.body.sdiag_family, AF_INET6);
+    EXPECT_EQ(request.body.sdiag_protocol, IPPROTO_UDP);
+    EXPECT_TRUE(request.filter.empty());
+    for (int state = kTcpEstablished; state <= kTcpNewSynRecv; ++state)
+        EXPECT_TRUE(request.body.idiag_states & (1u << state)) << state;
+    EXPECT_EQ(request.body.idiag_states >> (kTcpNewSynRecv + 1), 0u);
+}
+
+TEST(SockDiagRequest, FilterTravelsAsBytecodeAttribute)
+{
+    const std::vector<inet_diag_bc_op> filter = PartFilter(1, 2);
+    const ParsedRequest request = ParseRequest(MakeDumpRequest(AF_INET, IPPROTO_TCP, kAllStates, 5, filter));
+    ASSERT_TRUE(request.wellFormed);
+    ASSERT_EQ(request.filter.size(), filter.size());
+    EXPECT_EQ(std::memcmp(request.filter.data(), filter.data(), filter.size() * sizeof filter[0]), 0);
+}
+
+// The kernel's checks of a bytecode program (inet_diag_bc_audit) for the ops the filters use: every
+// op lies on the chain of "yes" steps, which ends exactly at the end, and every "no" branch lands on
+// an op of that chain, at the end (accept) or 4 bytes past it (reject).
+bool KernelAccepts(const std::vector<inet_diag_bc_op>& code)
+{
+    const int total = static_cast<int>(code.size() * sizeof(inet_diag_bc_op));
+    std::vector<bool> onChain(static_cast<size_t>(total) + 1, false);
+    int at = 0;
+    while (at < total) {
+        onChain[static_cast<size_t>(at)] = true;
+        const inet_diag_bc_op& op = code[static_cast<size_t>(at) / 4];
+        const int left = total - at;
+        int minLength = 4;
+        switch (op.code) {
+        case INET_DIAG_BC_S_GE:
+        case INET_DIAG_BC_S_LE:
+        case INET_DIAG_BC_D_GE:
+        case INET_DIAG_BC_D_LE:
+            minLength = 8;
+            if (left < minLength)
+                return false;
+            break;
+        case INET_DIAG_BC_JMP:
+        case INET_DIAG_BC_NOP:
+            break;
+        default:
+            return false;
+        }
+        if (op.code != INET_DIAG_BC_NOP && (op.no < minLength || op.no > left + 4 || op.no % 4 != 0))
+            return false;
+        if (op.yes < minLength || op.yes > left + 4 || op.yes % 4 != 0)
+            return false;
+        at += op.yes;
+    }
+    if (at != total)
+        return false;
+    onChain[static_cast<size_t>(total)] = true;
+    for (int pos = 0; pos < total; pos += code[static_cast<size_t>(pos) / 4].yes) {
+        const inet_diag_bc_op& op = code[static_cast<size_t>(pos) / 4];
+        const int target = pos + op.no;
+        if (op.code != INET_DIAG_BC_NOP && target < total && !onChain[static_cast<size_t>(target)])
+            return false;
+    }
+    return true;
+}
+
+// The kernel's run of a program over one socket (inet_diag_bc_run), ports in host byte order.
+bool KernelKeeps(const std::vector<inet_diag_bc_op>& code, uint16_t sport, uint16_t dport)
+{
+    int left = static_cast<int>(code.size() * sizeof(inet_diag_bc_op));
+    size_t at = 0;
+    while (left > 0) {
+        const inet_diag_bc_op& op = code[at / 4];
+        bool yes = true;
+        switch (op.code) {
+        case INET_DIAG_BC_JMP:
+            yes = false;
+            break;
+        case INET_DIAG_BC_S_GE:
+            yes = sport >= code[at / 4 + 1].no;
+            break;
+        case INET_DIAG_BC_S_LE:
+            yes = sport <= code[at / 4 + 1].no;
+            break;
+        case INET_DIAG_BC_D_GE:
+            yes = dport >= code[at / 4 + 1].no;
+            break;
+        case INET_DIAG_BC_D_LE:
+            yes = dport <= code[at / 4 + 1].no;
+            break;
+        default:
+            break;
+        }
+        const int step = yes ? op.yes : op.no;
+        left -= step;
+        at += static_cast<size_t>(step);
+    }
+    return left == 0;
+}
+
+TEST(SockDiagParts, EverySocketFallsInExactlyOnePart)
+{
+    // Every port on one side against the ports where the rule changes on the other.
+    const uint16_t edges[] = {0, 1, 22, 443, 32767, 32768, 32769, 46883, 46884, 46885, 60999, 61000, 65534, 65535};
+    for (unsigned parts : {2u, 3u, 4u}) {
+        std::vector<std::vector<inet_diag_bc_op>> filters;
+        for (unsigned part = 0; part < parts; ++part) {
+            filters.push_back(PartFilter(part, parts));
+            ASSERT_TRUE(KernelAccepts(filters.back())) << "part " << part << " of " << parts;
+        }
+        for (uint32_t any = 0; any <= 0xffff; ++any) {
+            for (uint16_t edge : edges) {
+                for (const auto& [sport, dport] : {std::pair(uint16_t(any), edge), std::pair(edge, uint16_t(any))}) {
+                    const unsigned expected = PartOf(sport, dport, parts);
+                    ASSERT_LT(expected, parts);
+                    for (unsigned part = 0; part < parts; ++part)
+                        ASSERT_EQ(KernelKeeps(filters[part], sport, dport), part == expected)
+                            << "ports " << sport << "/" << dport << ", part " << part << " of " << parts;
+                }
+            }
+        }
+    }
+}
+
+TEST(SockDiagParts, ServerAndClientSocketsSplitEvenly)
+{
+    constexpr unsigned kParts = 2;
+    unsigned server[kParts] = {};
+    unsigned client[kParts] = {};
+    for (uint32_t port = 32768; port < 61000; ++port) {
+        ++server[PartOf(443, static_cast<uint16_t>(port), kParts)]; // accepted: peer on an ephemeral port
+        ++client[PartOf(static_cast<uint16_t>(port), 443, kParts)];
+    }
+    EXPECT_LE(std::max(server[0], server[1]) - std::min(server[0], server[1]), 1u);
+    EXPECT_LE(std::max(client[0], client[1]) - std::min(client[0], client[1]), 1u);
+    EXPECT_EQ(PartOf(22, 0, kParts), 0u); // listeners
+}
+
+TEST(SockDiagReply, OnlyAnswersToOurRequestCount)
+{
+    Datagram datagram;
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 1, {}, 0, {}, {}}, kSeq + 1);
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 2, {}, 0, {}, {}}, kSeq, kPid + 1);
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 3, {}, 0, {}, {}});
+    datagram.Done(-ENOMEM, kSeq + 1); // someone else's end
+    MibTcpTable rows;
+    const ChunkResult result = ParseTcpChunk(datagram.Span(), kMatch, rows);
+    EXPECT_FALSE(result.done);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].dwLocalPort, P(3));
+}
+
+TEST(SockDiagReply, EndsAndErrors)
+{
+    struct Case
+    {
+        const char* name;
+        Datagram datagram;
+        ChunkResult expected;
+    };
+    Case cases[] = {
+        {"DoneWithoutError", Datagram().Done(), {true, 0, false}},
+        {"ErrorInsideDone", Datagram().Done(-ENOMEM), {true, ENOMEM, false}},
+        {"DoneWithoutPayload", Datagram().Message(NLMSG_DONE, 0, kSeq, kPid, {}), {true, 0, false}},
+        {"KernelError", Datagram().Error(-EPERM), {true, EPERM, false}},
+        {"Acknowledgement", Datagram().Error(0), {true, 0, false}},
+        {"ShortError", Datagram().Message(NLMSG_ERROR, 0, kSeq, kPid, {1, 2}), {true, EBADMSG, false}},
+        {"ShortDiagMessage", Datagram().Message(SOCK_DIAG_BY_FAMILY, 0, kSeq, kPid, {1, 2, 3, 4}),
+         {true, EBADMSG, false}},
+        {"NoopSkipped", Datagram().Message(NLMSG_NOOP, 0, kSeq, kPid, {}).Done(), {true, 0, false}},
+        {"MoreToCome", Datagram().Socket({}), {false, 0, false}},
+        {"Interrupted",
+         Datagram().Socket({}, kSeq, kPid, NLM_F_MULTI | NLM_F_DUMP_INTR).Done(), {true, 0, true}},
+    };
+    for (Case& c : cases) {
+        MibTcpTable rows;
+        const ChunkResult result = ParseTcpChunk(c.datagram.Span(), kMatch, rows);
+        EXPECT_EQ(result.done, c.expected.done) << c.name;
+        EXPECT_EQ(result.error, c.expected.error) << c.name;
+        EXPECT_EQ(result.interrupted, c.expected.interrupted) << c.name;
+    }
+}
+
+TEST(SockDiagReply, TruncatedBytesAreRejectedNotOverread)
+{
+    Datagram datagram;
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 1, {}, 0, {}, {}}).Done();
+    const std::vector<uint8_t> whole = datagram.Bytes();
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        // A fresh copy of exactly `cut` bytes, so that a sanitizer sees any read past its end.
+        const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        MibTcpTable rows;
+        const ChunkResult result = ParseTcpChunk(part, kMatch, rows);
+        EXPECT_FALSE(result.done && result.error == 0) << "cut at " << cut;
+        EXPECT_LE(rows.size(), 1u);
+    }
+}
+
+TEST(SockDiagReply, BrokenAttributeDoesNotHang)
+{
+    Datagram datagram;
+    datagram.Socket({AF_INET6, kTcpListen, V6("::"), 1, V6("::"), 0, {}, {}});
+    std::vector<uint8_t>& bytes = datagram.Bytes();
+    // Zero the SHUTDOWN attribute's length: the walk over attributes must stop, not spin.
+    const size_t attr = NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(inet_diag_msg));
+    bytes[attr] = 0;
+    bytes[attr + 1] = 0;
+    datagram.Done();
+    MibTcpTable rows;
+    const ChunkResult result = ParseTcpChunk(datagram.Span(), kMatch, rows);
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST(SockDiagLookup, AnswerCarriesSocketAndCookie)
+{
+    DiagSocket found{AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 80, V6("::ffff:127.0.0.2"), 9, {}, {7, 8}};
+    Datagram datagram;
+    datagram.Socket(found, kSeq, kPid, 0);
+    LookupAnswer answer;
+    const ChunkResult result = ParseLookupReply(datagram.Span(), kMatch, answer);
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.socket.localAddr, A("127.0.0.1"));
+    EXPECT_EQ(answer.socket.remoteAddr, A("127.0.0.2"));
+    EXPECT_EQ(answer.socket.remotePort, P(9));
+    EXPECT_EQ(answer.cookie[0], 7u);
+    EXPECT_EQ(answer.cookie[1], 8u);
+
+    LookupAnswer pure;
+    EXPECT_TRUE(ParseLookupReply(Datagram().Socket({AF_INET6, kTcpEstablished, V6("::1"), 1, V6("::1"), 2, {}, {}},
+                                                   kSeq, kPid, 0)
+                                     .Span(),
+                                 kMatch, pure)
+                    .done);
+    EXPECT_FALSE(pure.found);
+
+    LookupAnswer missing;
+    EXPECT_EQ(ParseLookupReply(Datagram().Error(-ENOENT).Span(), kMatch, missing).error, ENOENT);
+    EXPECT_FALSE(missing.found);
+}
+
+TEST(SockDiagLookup, SocketRequestsNameTheRowInBothFamilies)
+{
+    const MibTcpRow row{MIB_TCP_STATE_DELETE_TCB, A("127.0.0.1"), P(80), A("10.1.2.3"), P(4000)};
+    const uint32_t cookie[2] = {5, 6};
+    const DiagRequest v4 = MakeTcpSocketRequest(SOCK_DESTROY, NLM_F_ACK, AF_INET, row, cookie, 3);
+    EXPECT_EQ(v4.header.nlmsg_type, SOCK_DESTROY);
+    EXPECT_EQ(v4.header.nlmsg_flags, NLM_F_REQUEST | NLM_F_ACK);
+    EXPECT_EQ(v4.body.sdiag_protocol, IPPROTO_TCP);
+    EXPECT_EQ(v4.body.id.idiag_src[0], row.dwLocalAddr);
+    EXPECT_EQ(v4.body.id.idiag_dst[0], row.dwRemoteAddr);
+    EXPECT_EQ(v4.body.id.idiag_sport, htons(80));
+    EXPECT_EQ(v4.body.id.idiag_dport, htons(4000));
+    EXPECT_EQ(v4.body.id.idiag_cookie[0], 5u);
+    EXPECT_EQ(v4.body.id.idiag_cookie[1], 6u);
+
+    const DiagRequest v6 = MakeTcpSocketRequest(SOCK_DIAG_BY_FAMILY, 0, AF_INET6, row, cookie, 4);
+    EXPECT_EQ(v6.body.sdiag_family, AF_INET6);
+    EXPECT_EQ(Addr(std::to_array(v6.body.id.idiag_src)), V6("::ffff:127.0.0.1"));
+    EXPECT_EQ(Addr(std::to_array(v6.body.id.idiag_dst)), V6("::ffff:10.1.2.3"));
+}
+
+TEST(TableSort, OrdersByHostByteOrder)
+{
+    // In memory order 2.0.0.1 is the smaller number and port 256 the smaller port; the table wants
+    // the numeric order of the address and port themselves.
+    const MibTcpTable expected = {
+        {MIB_TCP_STATE_LISTEN, A("1.0.0.2"), P(1), 0, 0},
+        {MIB_TCP_STATE_ESTAB, A("1.0.0.2"), P(1), A("1.0.0.2"), P(1)},
+        {MIB_TCP_STATE_ESTAB, A("1.0.0.2"), P(1), A("1.0.0.2"), P(256)},
+        {MIB_TCP_STATE_ESTAB, A("1.0.0.2"), P(1), A("2.0.0.1"), P(1)},
+        {MIB_TCP_STATE_LISTEN, A("1.0.0.2"), P(256), 0, 0},
+        {MIB_TCP_STATE_ESTAB, A("1.0.0.2"), P(256), 0, 0},
+        {MIB_TCP_STATE_LISTEN, A("2.0.0.1"), P(1), 0, 0},
+        {MIB_TCP_STATE_LISTEN, A("255.0.0.0"), P(65535), 0, 0},
+    };
+    MibTcpTable table(expected.rbegin(), expected.rend());
+    std::swap(table[1], table[5]);
+    SortTcpTable(table);
+    ASSERT_EQ(table.size(), expected.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_TRUE(SameRow(table[i], expected[i])) << "row " << i;
+
+    MibUdpTable udp = {{A("2.0.0.1"), P(1)}, {A("1.0.0.2"), P(256)}, {A("1.0.0.2"), P(1)}};
+    SortUdpTable(udp);
+    EXPECT_EQ(udp[0].dwLocalPort, P(1));
+    EXPECT_EQ(udp[1].dwLocalPort, P(256));
+    EXPECT_EQ(udp[2].dwLocalAddr, A("2.0.0.1"));
+}
+
+} // namespace
+} // namespace corvale

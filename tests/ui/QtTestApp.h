@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace corvale::test {
+
+// Messages Qt logged under `category` since the last call (the model tester reports under qt.modeltest).
+QStringList TakeLoggedMessages(const char* category);
+
+} // namespace corvale::test

@@ -1,0 +1,13 @@
+corvale_test(test_wave_player ui/WavePlayerTest.cpp)
+corvale_test(test_text_catalogs ui/TextCatalogsTest.cpp)
+# The list view base, caption strip, swatch, sheet and folder bar (widget tests, offscreen).
+if(TARGET corvale_gui)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  corvale_test(test_list_row_model ui/CListRowModelTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_adv_list_ctrl ui/CAdvListCtrlTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_view_ex ui/CViewExTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_sheet ui/CSheetTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_color_ctrl ui/CColorCtrlTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_folder_bar ui/CFolderBarCtrlTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  corvale_test(test_widget_render ui/WidgetRenderTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+endif()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace corvale {
+
+// One item of a folder bar: a large icon with its caption centred under it, highlighted under the mouse.
+class CFolderBarItem : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    CFolderBarItem(const QIcon& icon, const QString& caption, int iconSize, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // Up (-1) or down (+1) pressed while focused: the bar moves the focus.
+    void stepRequested(int step);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_bHover = false;
+};
+
+} // namespace corvale

@@ -1,0 +1,151 @@
+#include "ui/WavePlayer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvale {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Reads up to n bytes, retrying short reads; returns the bytes read.
+size_t ReadFull(int fd, void* buffer, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, static_cast<uint8_t*>(buffer) + done, n - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+bool Skip(int fd, uint32_t n) { return ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1); }
+
+} // namespace
+
+WavePlayer::~WavePlayer()
+{
+    Join();
+    Release();
+}
+
+bool WavePlayer::OpenFile(const std::string& path)
+{
+    m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_file < 0) {
+        lastError = ErrFile;
+        return false;
+    }
+    uint8_t header[20];
+    uint8_t fmt[18] = {};
+    uint8_t size[4] = {};
+    bool ok = ReadFull(m_file, header, sizeof header) == sizeof header;
+    const uint32_t formatSize = ok ? Le32(header + 16) : 0;
+    // A format chunk longer than the record is skipped past rather than read over it.
+    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
+    ok = ok && ReadFull(m_file, fmt, taken) == taken && Skip(m_file, formatSize - taken) && Skip(m_file, 4);
+    format.formatTag = Le16(fmt);
+    if (!ok || format.formatTag != 1) {
+        ::close(m_file);
+        m_file = -1;
+        lastError = ok ? ErrNotPcm : ErrFile;
+        return false;
+    }
+    format.channels = Le16(fmt + 2);
+    format.samplesPerSec = Le32(fmt + 4);
+    format.avgBytesPerSec = Le32(fmt + 8);
+    format.blockAlign = Le16(fmt + 12);
+    format.bitsPerSample = Le16(fmt + 14);
+    format.cbSize = Le16(fmt + 16);
+    ReadFull(m_file, size, sizeof size);
+    dataSize = Le32(size);
+    return true;
+}
+
+bool WavePlayer::Prepare()
+{
+    if (format.avgBytesPerSec == 0)
+        format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    if (format.avgBytesPerSec == 0 || m_device.Open(deviceId, format) != 0) {
+        lastError = ErrDevice;
+        return false;
+    }
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const size_t bytes = (size_t(bufferSize) + size_t(page) - 1) / size_t(page) * size_t(page);
+    for (auto& buffer : m_buffers) {
+        void* memory = nullptr;
+        if (bytes == 0 || posix_memalign(&memory, size_t(page), bytes) != 0) {
+            lastError = ErrBuffer;
+            return false;
+        }
+        buffer = static_cast<uint8_t*>(memory);
+    }
+    return true;
+}
+
+void WavePlayer::Stream()
+{
+    // Twice a full buffer's playing time: a device that stops taking data cannot hang us longer.
+    const int waitMs = int(uint64_t(bufferSize) * 2000 / format.avgBytesPerSec) + 1;
+    uint32_t position = 0;
+    unsigned n = 0;
+    while (position < dataSize) {
+        uint8_t* buffer = m_buffers[n % 2];
+        if (dataSize - position < bufferSize)
+            bufferSize = dataSize - position;
+        const size_t got = ReadFull(m_file, buffer, bufferSize);
+        if (got == 0)
+            break; // the file is shorter than it says: nothing more to play
+        m_device.Write(buffer, got, waitMs);
+        position += bufferSize;
+        ++n;
+    }
+    m_device.Drain(waitMs);
+}
+
+void WavePlayer::Release()
+{
+    for (auto& buffer : m_buffers) {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+    m_device.Close();
+    if (m_file >= 0) {
+        ::close(m_file);
+        m_file = -1;
+    }
+}
+
+void WavePlayer::PlayThread(WavePlayer* player)
+{
+    player->busy = true;
+    if (player->Prepare())
+        player->Stream();
+    player->Release();
+    player->busy = false;
+}
+
+void WavePlayer::Start()
+{
+    Join();
+    busy = true;
+    m_thread = std::thread(&WavePlayer::PlayThread, this);
+}
+
+void WavePlayer::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace corvale

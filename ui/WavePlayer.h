@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/AudioOutput.h"
+
+namespace corvale {
+
+// Plays one PCM wave file once on a thread of its own, streaming it through two page-aligned
+// buffers. Callers look only at busy.
+class WavePlayer
+{
+public:
+    enum Error : int32_t {
+        ErrNone = 0,
+        ErrEvent = 1,
+        ErrDevice = 2,
+        ErrBuffer = 3,
+        ErrFile = 4,
+        ErrNotPcm = 5,
+    };
+
+    WavePlayer() = default;
+    WavePlayer(const WavePlayer&) = delete;
+    WavePlayer& operator=(const WavePlayer&) = delete;
+    ~WavePlayer();
+
+    bool OpenFile(const std::string& path);
+    bool Prepare();
+    void Stream();
+    void Release();
+    static void PlayThread(WavePlayer* player);
+    // Starts PlayThread on the player's own thread.
+    void Start();
+    // Waits for the player's thread to end.
+    void Join();
+
+    PcmFormat format;
+    uint32_t bufferSize = 8192;
+    uint32_t dataSize = 0;
+    std::atomic<bool> busy{false};
+    int32_t deviceId = -1;
+    int32_t lastError = ErrNone;
+
+private:
+    AudioOutput m_device;
+    uint8_t* m_buffers[2] = {nullptr, nullptr};
+    int m_file = -1;
+    std::thread m_thread;
+};
+
+} // namespace corvale
