@@ -119,13 +119,8 @@ void CMainFrame::CreateClientArea()
     setCentralWidget(m_pSplitter);
     m_pCommands->SetViewLookup([this](int number) { return m_pViewFrame->GetView(number); });
 
-    for (int number = CViewFrame::kFirstView; number <= CViewFrame::kLastView; ++number) {
-        CViewEx* view = m_pViewFrame->GetView(number);
-        if (view == nullptr)
-            continue;
-        connect(view, &CViewEx::statusChanged, this, [this, view] { UpdateStatusBar(view); });
-        connect(view, &CViewEx::contextMenuRequested, this, &CMainFrame::ShowContextMenu);
-    }
+    connect(m_pViewFrame, &CViewFrame::viewStatusChanged, this, &CMainFrame::UpdateStatusBar);
+    connect(m_pViewFrame, &CViewFrame::contextMenuRequested, this, &CMainFrame::ShowContextMenu);
     if (CConnView* conn = ConnView()) {
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
@@ -261,29 +256,32 @@ bool CMainFrame::IsHideToTray() const
 
 void CMainFrame::ToggleMinimized()
 {
-    if (!m_bMinimized) {
+    if (m_bMinimized)
+        ShowRestored(true);
+    else
         showMinimized();
-        return;
-    }
-    if (IsHideToTray())
-        showMinimized(); // brings a hidden window back before it is restored
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
 }
 
 void CMainFrame::RestoreWindow()
 {
-    if (!m_bMinimized) {
-        raise();
-        activateWindow();
+    if (m_bMinimized) {
+        ShowRestored(false);
         return;
     }
-    if (IsHideToTray())
-        showMinimized();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::ShowRestored(bool activate)
+{
+    m_bHiddenToTray = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    if (activate) {
+        raise();
+        activateWindow();
+    }
+    m_bMinimized = isMinimized();
 }
 
 void CMainFrame::ToggleViewBar()
@@ -299,19 +297,24 @@ void CMainFrame::TrackSizeType()
 {
     if (!m_bCreated)
         return;
-    m_nSizeType = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    m_nSizeType = isMinimized() || m_bHiddenToTray ? 1 : isMaximized() ? 2 : 0;
 }
 
 void CMainFrame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        m_bMinimized = isMinimized();
+        // A window hidden in the tray stays minimised whatever state the window system reports for it.
+        m_bMinimized = isMinimized() || m_bHiddenToTray;
         TrackSizeType();
+        if (!m_pendingFrameRect.isNull())
+            QTimer::singleShot(0, this, &CMainFrame::ApplyPendingGeometry);
         // Without a notification area a hidden window could not be brought back: it stays minimised.
-        if (m_bMinimized && IsHideToTray()) {
+        if (isMinimized() && IsHideToTray()) {
             QTimer::singleShot(0, this, [this] {
-                if (isMinimized())
+                if (isMinimized()) {
+                    m_bHiddenToTray = true;
                     hide();
+                }
             });
         }
     }
@@ -333,11 +336,12 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::ApplyPendingGeometry()
 {
-    // The stored rectangle includes the window's decorations, which are known only once it is shown.
+    // The stored rectangle includes the window's decorations, which are known only once it is shown
+    // in its normal state (a window started minimised gets it when it is first restored).
     const QRect rect = m_pendingFrameRect;
-    m_pendingFrameRect = QRect();
-    if (rect.isNull() || isMinimized() || isMaximized())
+    if (rect.isNull() || !isVisible() || isMinimized() || isMaximized())
         return;
+    m_pendingFrameRect = QRect();
     const QSize decorations = frameGeometry().size() - size();
     if (decorations.width() > 0 || decorations.height() > 0)
         resize(rect.size() - decorations);

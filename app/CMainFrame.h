@@ -106,6 +106,7 @@ private:
     void TrackSizeType();
     // Minimising hides the window: the option is on and there is an icon to bring it back.
     bool IsHideToTray() const;
+    void ShowRestored(bool activate);
     void ApplyPendingGeometry();
     void ShowContextMenu(int menuResource, const QPoint& globalPos);
     void OnSendTo(int id, const QString& address);
@@ -141,6 +142,7 @@ private:
 
     int m_nSizeType = 0;
     bool m_bMinimized = false;
+    bool m_bHiddenToTray = false;
     bool m_bViewBarShown = true;
     bool m_bToolbarText = true;
     bool m_bCreated = false;

@@ -29,6 +29,8 @@ void CViewFrame::AddView(CViewEx* view)
     m_views[number] = view;
     m_order.push_back(view);
     addWidget(view);
+    connect(view, &CViewEx::statusChanged, this, [this, view] { emit viewStatusChanged(view); });
+    connect(view, &CViewEx::contextMenuRequested, this, &CViewFrame::contextMenuRequested);
     if (m_nCurrent == 0) {
         m_nCurrent = number;
         setCurrentWidget(view);

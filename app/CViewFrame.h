@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPoint>
 #include <QStackedWidget>
 #include <map>
+#include <vector>
 
 namespace corvale {
 
@@ -40,6 +42,9 @@ public:
 
 signals:
     void viewSwitched(int number);
+    // A view's status text changed, or it asks for its context menu.
+    void viewStatusChanged(CViewEx* view);
+    void contextMenuRequested(int menuResource, QPoint globalPos);
 
 private:
     std::map<int, CViewEx*> m_views;

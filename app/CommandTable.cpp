@@ -45,8 +45,6 @@ CommandTable::CommandTable(QWidget* owner) : QObject(owner), m_pOwner(owner), m_
         action->setStatusTip(Q(prompt.prompt));
         if (!prompt.tooltip.empty())
             action->setToolTip(Q(prompt.tooltip));
-        // The keyboard goes through the shortcut table, never through the action's own shortcut.
-        action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
         m_actions[id] = action;
     }

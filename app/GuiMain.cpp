@@ -7,6 +7,7 @@
 #include <QApplication>
 
 namespace corvale {
+namespace {
 
 int RunGui(int argc, char** argv)
 {
@@ -25,4 +26,10 @@ int RunGui(int argc, char** argv)
     return app.exec();
 }
 
+} // namespace
 } // namespace corvale
+
+extern "C" __attribute__((visibility("default"))) int corvale_run_gui(int argc, char** argv)
+{
+    return corvale::RunGui(argc, argv);
+}

@@ -1,8 +1,4 @@
 #pragma once
 
-namespace corvale {
-
-// Runs the window until the user quits; answers the process's exit code.
-int RunGui(int argc, char** argv);
-
-} // namespace corvale
+// The window module's entry point, looked up by name when the program opens its window.
+extern "C" int corvale_run_gui(int argc, char** argv);

@@ -91,26 +91,23 @@ void CMainFrame::RegisterCommands()
     t.SetHandler(ID_REFRESH, [this] { OnRefresh(); });
     t.SetHandler(ID_TRAY_RESTORE, [this] { RestoreWindow(); });
 
-    // The tool views' own buttons; other views ignore them.
+    // The tool views' own commands; other views ignore them.
+    const auto toToolView = [this](int id) {
+        if (CViewEx* view = m_pViewFrame->GetCurrentView(); IsToolView(view))
+            view->OnCommand(id);
+    };
     for (int id : {ID_TOOL_START, ID_TOOL_CLEAR}) {
         t.SetHandler(
-            id,
-            [this, id] {
-                if (CViewEx* view = m_pViewFrame->GetCurrentView(); IsToolView(view))
-                    view->OnCommand(id);
-            },
+            id, [toToolView, id] { toToolView(id); },
             [this, id](CommandState& s) {
                 if (CViewEx* view = m_pViewFrame->GetCurrentView(); IsToolView(view))
                     view->OnUpdateCommand(id, s);
             });
     }
+    // The reports: enabled by any list with rows, carried out by the tool views only.
     for (int id : {ID_SAVE_AS_TEXT, ID_SAVE_AS_HTML}) {
         t.SetHandler(
-            id,
-            [this, id] {
-                if (CViewEx* view = m_pViewFrame->GetCurrentView(); IsToolView(view))
-                    view->OnCommand(id);
-            },
+            id, [toToolView, id] { toToolView(id); },
             [this](CommandState& s) {
                 const CViewEx* view = m_pViewFrame->GetCurrentView();
                 s.enabled = view != nullptr && view->List()->GetItemCount() > 0;

@@ -14,10 +14,12 @@ MenuItem Cmd(const char* caption, int id)
 {
     return {MenuItem::Command, caption, id, {}};
 }
+
 MenuItem Sep()
 {
     return {};
 }
+
 MenuItem Sub(const char* caption, std::vector<MenuItem> items)
 {
     return {MenuItem::Submenu, caption, 0, std::move(items)};

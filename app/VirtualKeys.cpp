@@ -14,10 +14,12 @@ constexpr VirtualKey Key(uint16_t vk, int qtKey, const char* name)
 {
     return {vk, qtKey, false, false, name};
 }
+
 constexpr VirtualKey Pad(uint16_t vk, int qtKey, const char* name)
 {
     return {vk, qtKey, true, false, name};
 }
+
 constexpr VirtualKey Alias(uint16_t vk, int qtKey)
 {
     return {vk, qtKey, false, true, nullptr};

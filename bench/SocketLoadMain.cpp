@@ -1,11 +1,11 @@
+#include "SocketLoad.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-
-#include "SocketLoad.h"
 
 // corvale_socket_load N: opens N loopback TCP sockets in the current network namespace, prints
 // "ready N" and holds them until SIGTERM or SIGINT.

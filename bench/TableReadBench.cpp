@@ -1,3 +1,7 @@
+#include "SocketLoad.h"
+#include "netns/NetnsFixture.h"
+#include "platform/LinuxIpHelper.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -5,10 +9,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "SocketLoad.h"
-#include "netns/NetnsFixture.h"
-#include "platform/LinuxIpHelper.h"
 
 // Reads the TCP table over N real loopback sockets in a namespace of its own.
 // N: --sockets=N[,M...] or CORVALE_BENCH_SOCKETS, default 20000.
@@ -67,7 +67,8 @@ void ReadTcp(benchmark::State& state, SocketLoad& load, size_t sockets, bool sor
         benchmark::DoNotOptimize(table.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ReadUdp(benchmark::State& state)
@@ -97,9 +98,11 @@ int main(int argc, char** argv)
     SocketLoad load;
     for (size_t sockets : counts) {
         const std::string n = std::to_string(sockets);
-        benchmark::RegisterBenchmark(("GetTcpTable/sorted/" + n).c_str(), ReadTcp, std::ref(load), sockets, true)
+        benchmark::RegisterBenchmark(("GetTcpTable/sorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
+                                     true)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("GetTcpTable/unsorted/" + n).c_str(), ReadTcp, std::ref(load), sockets, false)
+        benchmark::RegisterBenchmark(("GetTcpTable/unsorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
+                                     false)
             ->Unit(benchmark::kMillisecond);
     }
     // Nothing but TCP here: the UDP read shows the fixed cost of two empty dumps.

@@ -1,18 +1,20 @@
 #include "platform/LinuxIpHelper.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <system_error>
-#include <thread>
-
 #include "platform/NetlinkSocket.h"
 #include "platform/SockDiag.h"
 #include "platform/TableSort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 namespace corvale {
 
@@ -21,10 +23,16 @@ namespace {
 // A dump that the kernel marks inconsistent is read again, but not for ever.
 constexpr int kDumpAttempts = 4;
 
-// The IPv4 TCP dump is split in two, which halves its time; more parts gain little, as each part
-// still walks the kernel's whole socket hash. UDP tables are small enough to read whole.
-constexpr unsigned kTcpParts = 2;
+// A large IPv4 TCP dump is split into parts that the kernel fills side by side: four parts halve
+// the time at 100,000 sockets. Each part walks the kernel's whole socket hash, which costs about as
+// much as a small table's whole read, so small tables are read in one part, and more than four
+// parts gain little. UDP tables are small enough to read whole.
+constexpr unsigned kMaxTcpParts = 4;
+constexpr size_t kSplitFrom = 4096;
 constexpr unsigned kUdpParts = 1;
+
+// Size hints start unknown; a first read is split as if it were large.
+constexpr size_t kUnknownSize = SIZE_MAX;
 
 // Dump datagrams are at most 32 KiB; the buffer grows when the kernel says a datagram is larger.
 constexpr size_t kReceiveBuffer = 64 * 1024;
@@ -59,7 +67,8 @@ int ReadDump(const DumpJob& job, uint8_t protocol, Table& table, bool& interrupt
         size_t length = 0;
         if (int error = sock.Receive(buffer, length))
             return error;
-        const sockdiag::ChunkResult chunk = parse(std::span<const uint8_t>(buffer.data(), length), match, table);
+        const sockdiag::ChunkResult chunk =
+            parse(std::span<const uint8_t>(buffer.data(), length), match, table);
         interrupted = interrupted || chunk.interrupted;
         if (chunk.done)
             return chunk.error;
@@ -86,8 +95,8 @@ int ReadTable(uint8_t protocol, unsigned v4Parts, Table& table, bool sorted, std
         std::vector<int> errors(jobs.size(), 0);
         std::vector<char> interrupted(jobs.size(), 0);
         table.clear();
-        const size_t hint = sizeHint.load(std::memory_order_relaxed);
-        table.reserve(hint + hint / 8);
+        if (const size_t hint = sizeHint.load(std::memory_order_relaxed); hint != kUnknownSize)
+            table.reserve(hint + hint / 8);
         const auto run = [&](size_t i) {
             bool flagged = false;
             Table& part = i == 0 ? table : rows[i];
@@ -133,8 +142,19 @@ int ReadTable(uint8_t protocol, unsigned v4Parts, Table& table, bool sorted, std
     return EAGAIN;
 }
 
-std::atomic<size_t> g_tcpRows{0};
-std::atomic<size_t> g_udpRows{0};
+std::atomic<size_t> g_tcpRows{kUnknownSize};
+std::atomic<size_t> g_udpRows{kUnknownSize};
+
+// As many parts as there are processors to spare for them, for a table that is worth splitting.
+unsigned TcpParts(size_t lastRows)
+{
+    if (lastRows != kUnknownSize && lastRows < kSplitFrom)
+        return 1;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return static_cast<unsigned>(std::clamp(usable - 1, 1, static_cast<int>(kMaxTcpParts)));
+}
 
 // Sends one request about a single TCP socket and reads the kernel's answer.
 int AskAboutSocket(NetlinkSocket& sock, std::vector<uint8_t>& buffer, const sockdiag::DiagRequest& request,
@@ -168,26 +188,26 @@ int DestroyInFamily(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint8_t f
 {
     const uint32_t anyCookie[2] = {INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
     sockdiag::LookupAnswer found;
-    if (int error = AskAboutSocket(
-            sock, buffer,
-            sockdiag::MakeTcpSocketRequest(SOCK_DIAG_BY_FAMILY, 0, family, row, anyCookie, sock.NextSequence()),
-            found))
+    if (int error = AskAboutSocket(sock, buffer,
+                                   sockdiag::MakeTcpSocketRequest(SOCK_DIAG_BY_FAMILY, 0, family, row,
+                                                                  anyCookie, sock.NextSequence()),
+                                   found))
         return error;
     if (!found.found || !SameEndpoints(found.socket, row))
         return ENOENT;
     sockdiag::LookupAnswer ack;
-    return AskAboutSocket(
-        sock, buffer,
-        sockdiag::MakeTcpSocketRequest(SOCK_DESTROY, NLM_F_ACK, family, row, found.cookie, sock.NextSequence()),
-        ack);
+    return AskAboutSocket(sock, buffer,
+                          sockdiag::MakeTcpSocketRequest(SOCK_DESTROY, NLM_F_ACK, family, row, found.cookie,
+                                                         sock.NextSequence()),
+                          ack);
 }
 
 } // namespace
 
 int LinuxIpHelper::GetTcpTable(MibTcpTable& table, bool sorted)
 {
-    return ReadTable(IPPROTO_TCP, kTcpParts, table, sorted, g_tcpRows, sockdiag::ParseTcpChunk, SortTcpTable,
-                     TcpRowBefore);
+    return ReadTable(IPPROTO_TCP, TcpParts(g_tcpRows.load(std::memory_order_relaxed)), table, sorted,
+                     g_tcpRows, sockdiag::ParseTcpChunk, SortTcpTable, TcpRowBefore);
 }
 
 int LinuxIpHelper::GetUdpTable(MibUdpTable& table, bool sorted)

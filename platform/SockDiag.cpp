@@ -108,8 +108,8 @@ ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&
 
         inet_diag_msg msg;
         std::memcpy(&msg, payload.data(), sizeof msg);
-        const bool v6only = msg.idiag_family == AF_INET6 &&
-                            IsV6Only(payload.subspan(NLMSG_ALIGN(sizeof(inet_diag_msg))));
+        const bool v6only =
+            msg.idiag_family == AF_INET6 && IsV6Only(payload.subspan(NLMSG_ALIGN(sizeof(inet_diag_msg))));
         onSocket(msg, v6only);
     }
     return result;

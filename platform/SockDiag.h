@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IpHelper.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <linux/inet_diag.h>
@@ -7,14 +9,13 @@
 #include <span>
 #include <vector>
 
-#include "platform/IpHelper.h"
-
 // The sock_diag netlink protocol as the connection tables use it: requests built here, replies
 // decoded here. Pure code without system calls, so that tests can feed it generated messages.
 namespace corvale::sockdiag {
 
 // The kernel's TCP states (include/net/tcp_states.h); NEW_SYN_RECV is not exported to user space.
-enum LinuxTcpState : uint8_t {
+enum LinuxTcpState : uint8_t
+{
     kTcpEstablished = 1,
     kTcpSynSent,
     kTcpSynRecv,

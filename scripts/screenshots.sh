@@ -25,7 +25,7 @@ display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 28 \
     --transparent false --tint 0xd0d0d0 >"$work/trayer.log" 2>&1 &
 pids+=($!)
@@ -116,5 +116,25 @@ open(path, "w", encoding="latin-1").write(text)
 PY
 start
 shot viewbar-hidden
+stop
+
+# Started minimised with hiding on: only the tray icon is left; a left click on it brings the window back.
+python3 - "$CORVALE_REGISTRY" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text = text.replace('"Option.General.Minimize"=hex:00', '"Option.General.Minimize"=hex:01')
+text = text.replace('"Option.Interface.Hide"=hex:00', '"Option.Interface.Hide"=hex:01')
+text = text.replace('"MainFrame.Show ViewBar"=hex:00', '"MainFrame.Show ViewBar"=hex:01')
+open(path, "w", encoding="latin-1").write(text)
+PY
+"$program" >"$work/corvale.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+sleep 3
+shot tray-only
+if [ -n "$tray" ]; then
+    xdotool mousemove $((TX + TWIDTH - 12)) $((TY + THEIGHT / 2)) click 1; sleep 1.5; shot tray-restored
+fi
 stop
 echo "pictures in $out"

@@ -172,6 +172,24 @@ TEST_F(MainFrameFixture, RestoredLayoutRoundTrips)
     EXPECT_EQ(second.ViewBar()->GetOpenFolder(), 2);
 }
 
+TEST_F(MainFrameFixture, StartedMinimisedTheStoredRectangleAppliesWhenRestored)
+{
+    CMainFrame& first = Start();
+    first.setGeometry(50, 60, 700, 500);
+    Settle();
+    const QRect outer = first.frameGeometry();
+    Stop();
+
+    const uint8_t on = 1;
+    Store("Option.General.Minimize", REG_BINARY, &on, 1);
+    CMainFrame& second = Start();
+    ASSERT_TRUE(second.isMinimized());
+    second.ToggleMinimized();
+    Settle();
+    EXPECT_FALSE(second.isMinimized());
+    EXPECT_EQ(second.frameGeometry(), outer);
+}
+
 TEST_F(MainFrameFixture, MaximisedAtCloseStartsMaximisedWithoutTheStoredRectangle)
 {
     CMainFrame& first = Start();

@@ -1,9 +1,18 @@
+#include "platform/LinuxIpHelper.h"
+
+#include "netns/NetnsFixture.h"
+#include "netns/SsTable.h"
+#include "netns/TestSockets.h"
+#include "platform/NetlinkSocket.h"
+#include "platform/SockDiag.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/netlink.h>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,11 +21,6 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
-
-#include "netns/NetnsFixture.h"
-#include "netns/SsTable.h"
-#include "netns/TestSockets.h"
-#include "platform/LinuxIpHelper.h"
 
 namespace corvale::test {
 namespace {
@@ -33,15 +37,14 @@ auto HostKey(const MibUdpRow& r)
     return std::make_tuple(ntohl(r.dwLocalAddr), ntohs(static_cast<uint16_t>(r.dwLocalPort)));
 }
 
-template <class Table>
-Table Sorted(Table table)
+template <class Table> Table Sorted(Table table)
 {
-    std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return HostKey(a) < HostKey(b); });
+    std::sort(table.begin(), table.end(),
+              [](const auto& a, const auto& b) { return HostKey(a) < HostKey(b); });
     return table;
 }
 
-template <class Table>
-bool IsSorted(const Table& table)
+template <class Table> bool IsSorted(const Table& table)
 {
     return std::is_sorted(table.begin(), table.end(),
                           [](const auto& a, const auto& b) { return HostKey(a) < HostKey(b); });
@@ -53,8 +56,8 @@ std::string Text(const MibTcpRow& r)
     char remote[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &r.dwLocalAddr, local, sizeof local);
     inet_ntop(AF_INET, &r.dwRemoteAddr, remote, sizeof remote);
-    return std::to_string(r.dwState) + " " + local + ":" + std::to_string(ntohs(uint16_t(r.dwLocalPort))) + " " +
-           remote + ":" + std::to_string(ntohs(uint16_t(r.dwRemotePort)));
+    return std::to_string(r.dwState) + " " + local + ":" + std::to_string(ntohs(uint16_t(r.dwLocalPort))) +
+           " " + remote + ":" + std::to_string(ntohs(uint16_t(r.dwRemotePort)));
 }
 
 std::string Text(const MibUdpRow& r)
@@ -64,8 +67,7 @@ std::string Text(const MibUdpRow& r)
     return std::string(local) + ":" + std::to_string(ntohs(uint16_t(r.dwLocalPort)));
 }
 
-template <class Table>
-std::string Text(const Table& table)
+template <class Table> std::string Text(const Table& table)
 {
     std::string text;
     for (const auto& row : table)
@@ -73,8 +75,7 @@ std::string Text(const Table& table)
     return text;
 }
 
-template <class Table>
-bool SameRows(const Table& a, const Table& b)
+template <class Table> bool SameRows(const Table& a, const Table& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const auto& x, const auto& y) { return HostKey(x) == HostKey(y); });
@@ -82,7 +83,8 @@ bool SameRows(const Table& a, const Table& b)
 
 bool HasRow(const MibTcpTable& table, const MibTcpRow& row)
 {
-    return std::any_of(table.begin(), table.end(), [&](const MibTcpRow& r) { return HostKey(r) == HostKey(row); });
+    return std::any_of(table.begin(), table.end(),
+                       [&](const MibTcpRow& r) { return HostKey(r) == HostKey(row); });
 }
 
 bool HasPort(const MibTcpTable& table, uint16_t port)
@@ -168,8 +170,8 @@ TEST_F(LinuxIpHelperNetns, TcpTableIsWhatSsListsInEveryState)
 {
     constexpr uint16_t kV4 = 40001, kDual = 40002, kV6Only = 40004, kLoop6 = 40005, kDeferred = 40006;
     int status = 0;
-    NetnsFixture::Run({"ip", "-n", m_ns->Name(), "route", "add", "10.9.0.0/24", "dev", "lo", "src", "127.0.0.1"},
-                      &status);
+    NetnsFixture::Run(
+        {"ip", "-n", m_ns->Name(), "route", "add", "10.9.0.0/24", "dev", "lo", "src", "127.0.0.1"}, &status);
     ASSERT_EQ(status, 0);
 
     Fd v4 = Listen("127.0.0.1", kV4);
@@ -178,13 +180,14 @@ TEST_F(LinuxIpHelperNetns, TcpTableIsWhatSsListsInEveryState)
     Fd loop6 = Listen("::1", kLoop6);
     Fd deferred = Listen("127.0.0.1", kDeferred);
     const int deferSeconds = 30;
-    ASSERT_EQ(setsockopt(deferred.Get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds), 0);
+    ASSERT_EQ(setsockopt(deferred.Get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds),
+              0);
 
     Pair plain = Connect(v4, "127.0.0.1", kV4);
-    Pair intoDual = Connect(dual, "127.0.0.1", kDual);      // accepted socket is IPv6, IPv4-mapped
+    Pair intoDual = Connect(dual, "127.0.0.1", kDual);        // accepted socket is IPv6, IPv4-mapped
     Pair mappedClient = Connect(v4, "::ffff:127.0.0.1", kV4); // client socket is IPv6, IPv4-mapped
     Pair pure6 = Connect(loop6, "::1", kLoop6);
-    Pair pure6Dual = Connect(dual, "::1", kDual);           // IPv6 through the dual-stack listener
+    Pair pure6Dual = Connect(dual, "::1", kDual); // IPv6 through the dual-stack listener
     Pair finWait = Connect(v4, "127.0.0.1", kV4);
     Pair timeWait = Connect(v4, "127.0.0.1", kV4);
     Fd synSent;
@@ -230,7 +233,8 @@ TEST_F(LinuxIpHelperNetns, TcpTableIsWhatSsListsInEveryState)
         finWaitRow,
         closeWaitRow,
         timeWaitRow,
-        {MIB_TCP_STATE_SYN_SENT, Ipv4("127.0.0.1"), RowOf(synSent, 0).dwLocalPort, Ipv4("10.9.0.2"), Port(80)},
+        {MIB_TCP_STATE_SYN_SENT, Ipv4("127.0.0.1"), RowOf(synSent, 0).dwLocalPort, Ipv4("10.9.0.2"),
+         Port(80)},
         RowOf(synRecvClient, MIB_TCP_STATE_ESTAB),
         {MIB_TCP_STATE_SYN_RCVD, Ipv4("127.0.0.1"), Port(kDeferred), Ipv4("127.0.0.1"),
          RowOf(synRecvClient, 0).dwLocalPort},
@@ -256,10 +260,10 @@ TEST_F(LinuxIpHelperNetns, UdpTableIsWhatSsLists)
         bool listed;
     };
     const Bound sockets[] = {
-        {"127.0.0.1", 41001, false, true},        {"0.0.0.0", 41002, false, true},
-        {"::", 41003, false, true},               {"::", 41004, true, false},
-        {"::1", 41005, false, false},             {"::ffff:127.0.0.1", 41006, false, true},
-        {"127.0.0.2", 41007, false, true},        {"::ffff:127.0.0.3", 41008, false, true},
+        {"127.0.0.1", 41001, false, true}, {"0.0.0.0", 41002, false, true},
+        {"::", 41003, false, true},        {"::", 41004, true, false},
+        {"::1", 41005, false, false},      {"::ffff:127.0.0.1", 41006, false, true},
+        {"127.0.0.2", 41007, false, true}, {"::ffff:127.0.0.3", 41008, false, true},
     };
     std::vector<Fd> held;
     Inside([&] {
@@ -286,7 +290,8 @@ TEST_F(LinuxIpHelperNetns, UdpTableIsWhatSsLists)
         EXPECT_EQ(present, b.listed) << b.addr << " port " << b.port;
     }
     const auto rowFor = [&](uint16_t port) {
-        return std::find_if(table.begin(), table.end(), [&](const MibUdpRow& r) { return r.dwLocalPort == Port(port); });
+        return std::find_if(table.begin(), table.end(),
+                            [&](const MibUdpRow& r) { return r.dwLocalPort == Port(port); });
     };
     EXPECT_EQ(rowFor(41003)->dwLocalAddr, 0u);
     EXPECT_EQ(rowFor(41006)->dwLocalAddr, Ipv4("127.0.0.1"));
@@ -324,9 +329,32 @@ TEST_F(LinuxIpHelperNetns, ReadsFromManyThreadsAtOnceAgree)
     EXPECT_EQ(failures.load(), 0);
 }
 
+// One IPv4 TCP dump with an optional filter, read the way the table read does it.
+int DumpTcp4(const std::vector<inet_diag_bc_op>& filter, MibTcpTable& rows)
+{
+    NetlinkSocket sock;
+    if (int error = sock.Open(NETLINK_SOCK_DIAG))
+        return error;
+    const uint32_t seq = sock.NextSequence();
+    const std::vector<uint8_t> request =
+        sockdiag::MakeDumpRequest(AF_INET, IPPROTO_TCP, sockdiag::kAllStates, seq, filter);
+    if (int error = sock.Send(request.data(), request.size()))
+        return error;
+    std::vector<uint8_t> buffer(65536);
+    for (;;) {
+        size_t length = 0;
+        if (int error = sock.Receive(buffer, length))
+            return error;
+        const sockdiag::ChunkResult chunk =
+            sockdiag::ParseTcpChunk({buffer.data(), length}, {seq, sock.PortId()}, rows);
+        if (chunk.done)
+            return chunk.error;
+    }
+}
+
 TEST_F(LinuxIpHelperNetns, SplitDumpsMissNoSocketAndRepeatNone)
 {
-    // Ports on both sides of every place where the read splits its work.
+    // Ports on both sides of every place where a dump is split.
     const uint16_t ports[] = {80, 32767, 32768, 46883, 46884, 60999, 61000, 65535};
     std::vector<Fd> listeners;
     std::vector<Pair> pairs;
@@ -345,12 +373,34 @@ TEST_F(LinuxIpHelperNetns, SplitDumpsMissNoSocketAndRepeatNone)
             ++host;
         }
     });
+    const size_t sockets = std::size(ports) + 2 * pairs.size();
+
+    MibTcpTable whole;
+    Inside([&] { ASSERT_EQ(DumpTcp4({}, whole), 0); });
+    ASSERT_EQ(whole.size(), sockets);
+    for (unsigned parts : {2u, 3u, 4u}) {
+        MibTcpTable joined;
+        for (unsigned part = 0; part < parts; ++part) {
+            MibTcpTable rows;
+            Inside(
+                [&] { ASSERT_EQ(DumpTcp4(sockdiag::PartFilter(part, parts), rows), 0) << "part " << part; });
+            for (const MibTcpRow& row : rows) {
+                EXPECT_EQ(sockdiag::PartOf(ntohs(uint16_t(row.dwLocalPort)),
+                                           ntohs(uint16_t(row.dwRemotePort)), parts),
+                          part)
+                    << Text(row);
+            }
+            joined.insert(joined.end(), rows.begin(), rows.end());
+        }
+        EXPECT_TRUE(SameRows(Sorted(joined), Sorted(whole))) << parts << " parts";
+    }
+
     MibTcpTable table;
     ASSERT_EQ(ReadTcp(table), 0);
     bool ok = false;
     const MibTcpTable ss = SsTcpTable(*m_ns, ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(table.size(), std::size(ports) + 2 * pairs.size());
+    EXPECT_EQ(table.size(), sockets);
     EXPECT_TRUE(SameRows(table, Sorted(ss))) << "ours:\n" << Text(table) << "ss:\n" << Text(Sorted(ss));
 }
 
@@ -364,7 +414,8 @@ struct CloseCase
 };
 
 class CloseConnection : public LinuxIpHelperNetns, public testing::WithParamInterface<CloseCase>
-{};
+{
+};
 
 TEST_P(CloseConnection, PeerSeesTheResetAndTheRowIsGone)
 {
@@ -387,14 +438,13 @@ TEST_P(CloseConnection, PeerSeesTheResetAndTheRowIsGone)
     EXPECT_TRUE(HasRow(table, RowOf(listener, MIB_TCP_STATE_LISTEN))) << Text(table);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CloseConnection,
-    testing::Values(CloseCase{"Ipv4Client", "127.0.0.1", "127.0.0.1", false},
-                    CloseCase{"Ipv4Server", "127.0.0.1", "127.0.0.1", true},
-                    CloseCase{"DualStackServer", "::", "127.0.0.1", true},
-                    CloseCase{"MappedClient", "127.0.0.1", "::ffff:127.0.0.1", false},
-                    CloseCase{"MappedBothEnds", "::", "::ffff:127.0.0.1", false}),
-    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, CloseConnection,
+                         testing::Values(CloseCase{"Ipv4Client", "127.0.0.1", "127.0.0.1", false},
+                                         CloseCase{"Ipv4Server", "127.0.0.1", "127.0.0.1", true},
+                                         CloseCase{"DualStackServer", "::", "127.0.0.1", true},
+                                         CloseCase{"MappedClient", "127.0.0.1", "::ffff:127.0.0.1", false},
+                                         CloseCase{"MappedBothEnds", "::", "::ffff:127.0.0.1", false}),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST_F(LinuxIpHelperNetns, ClosingAGoneConnectionLeavesItsListenerAlone)
 {
@@ -408,6 +458,42 @@ TEST_F(LinuxIpHelperNetns, ClosingAGoneConnectionLeavesItsListenerAlone)
     ASSERT_EQ(ReadTcp(table), 0);
     EXPECT_TRUE(HasRow(table, RowOf(listener, MIB_TCP_STATE_LISTEN))) << Text(table);
     EXPECT_TRUE(HasRow(table, RowOf(pair.server, MIB_TCP_STATE_ESTAB))) << Text(table);
+}
+
+TEST_F(LinuxIpHelperNetns, ClosesTimeWaitAndHalfOpenConnectionsToo)
+{
+    Fd listener = Listen("127.0.0.1", 43150);
+    Fd deferred = Listen("127.0.0.1", 43151);
+    const int deferSeconds = 30;
+    ASSERT_EQ(setsockopt(deferred.Get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds),
+              0);
+    Pair closing = Connect(listener, "127.0.0.1", 43150);
+    Fd halfOpen;
+    Inside([&] { halfOpen = TcpConnect("127.0.0.1", 43151); });
+    ASSERT_TRUE(halfOpen.Valid());
+    const MibTcpRow client = RowOf(halfOpen, MIB_TCP_STATE_ESTAB);
+    const MibTcpRow timeWait = RowOf(closing.client, MIB_TCP_STATE_TIME_WAIT);
+    const MibTcpRow synRecv{MIB_TCP_STATE_SYN_RCVD, client.dwRemoteAddr, client.dwRemotePort,
+                            client.dwLocalAddr, client.dwLocalPort};
+    closing.client = Fd();
+    closing.server = Fd();
+
+    MibTcpTable table;
+    for (int i = 0; i < 100 && !HasRow(table, timeWait); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ReadTcp(table), 0);
+    }
+    ASSERT_TRUE(HasRow(table, timeWait)) << Text(table);
+    ASSERT_TRUE(HasRow(table, synRecv)) << Text(table);
+
+    for (MibTcpRow row : {timeWait, synRecv}) {
+        row.dwState = MIB_TCP_STATE_DELETE_TCB;
+        EXPECT_EQ(Close(row), 0) << Text(row);
+    }
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_FALSE(HasRow(table, timeWait)) << Text(table);
+    EXPECT_FALSE(HasRow(table, synRecv)) << Text(table);
+    EXPECT_TRUE(HasRow(table, client)) << Text(table); // the client never learns of it
 }
 
 TEST_F(LinuxIpHelperNetns, OnlyTheDeleteStateIsAccepted)

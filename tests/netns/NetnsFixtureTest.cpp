@@ -1,10 +1,10 @@
+#include "netns/NetnsFixture.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "netns/NetnsFixture.h"
 
 namespace corvale::test {
 namespace {
@@ -12,7 +12,9 @@ namespace {
 // The namespace a path under /proc names, by inode.
 ino_t NamespaceOf(const char* path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(path, &st) == 0 ? st.st_ino : 0;
 }
 

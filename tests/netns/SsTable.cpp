@@ -20,8 +20,7 @@ struct SsRow
 };
 
 // Runs ss -H<flags> and passes each row that carries IPv4 to add; false on any unreadable line.
-template <class Add>
-bool ReadSs(const NetnsFixture& ns, const std::string& flags, Add&& add)
+template <class Add> bool ReadSs(const NetnsFixture& ns, const std::string& flags, Add&& add)
 {
     int status = 0;
     const std::string output = ns.Exec({"ss", "-H" + flags}, &status);
@@ -51,11 +50,11 @@ bool ReadSs(const NetnsFixture& ns, const std::string& flags, Add&& add)
 uint32_t SsStateNumber(std::string_view name)
 {
     static constexpr std::pair<std::string_view, uint32_t> kStates[] = {
-        {"UNCONN", MIB_TCP_STATE_CLOSED},     {"LISTEN", MIB_TCP_STATE_LISTEN},
-        {"SYN-SENT", MIB_TCP_STATE_SYN_SENT}, {"SYN-RECV", MIB_TCP_STATE_SYN_RCVD},
-        {"ESTAB", MIB_TCP_STATE_ESTAB},       {"FIN-WAIT-1", MIB_TCP_STATE_FIN_WAIT1},
+        {"UNCONN", MIB_TCP_STATE_CLOSED},        {"LISTEN", MIB_TCP_STATE_LISTEN},
+        {"SYN-SENT", MIB_TCP_STATE_SYN_SENT},    {"SYN-RECV", MIB_TCP_STATE_SYN_RCVD},
+        {"ESTAB", MIB_TCP_STATE_ESTAB},          {"FIN-WAIT-1", MIB_TCP_STATE_FIN_WAIT1},
         {"FIN-WAIT-2", MIB_TCP_STATE_FIN_WAIT2}, {"CLOSE-WAIT", MIB_TCP_STATE_CLOSE_WAIT},
-        {"CLOSING", MIB_TCP_STATE_CLOSING},   {"LAST-ACK", MIB_TCP_STATE_LAST_ACK},
+        {"CLOSING", MIB_TCP_STATE_CLOSING},      {"LAST-ACK", MIB_TCP_STATE_LAST_ACK},
         {"TIME-WAIT", MIB_TCP_STATE_TIME_WAIT},
     };
     for (const auto& [text, number] : kStates) {

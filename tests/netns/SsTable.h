@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string_view>
-
 #include "netns/NetnsFixture.h"
 #include "platform/IpHelper.h"
+
+#include <string_view>
 
 namespace corvale::test {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/IpHelper.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/IpHelper.h"
 
 namespace corvale::test {
 

@@ -1,3 +1,7 @@
+#include "platform/SockDiag.h"
+
+#include "platform/TableSort.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
@@ -8,9 +12,6 @@
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
-
-#include "platform/SockDiag.h"
-#include "platform/TableSort.h"
 
 namespace corvale {
 namespace {
@@ -63,7 +64,8 @@ struct DiagSocket
 class Datagram
 {
 public:
-    Datagram& Socket(const DiagSocket& s, uint32_t seq = kSeq, uint32_t pid = kPid, uint16_t flags = NLM_F_MULTI)
+    Datagram& Socket(const DiagSocket& s, uint32_t seq = kSeq, uint32_t pid = kPid,
+                     uint16_t flags = NLM_F_MULTI)
     {
         inet_diag_msg msg{};
         msg.idiag_family = s.family;
@@ -96,7 +98,8 @@ public:
         std::memcpy(payload.data(), &err, sizeof err);
         return Message(NLMSG_ERROR, 0, kSeq, kPid, payload);
     }
-    Datagram& Message(uint16_t type, uint16_t flags, uint32_t seq, uint32_t pid, const std::vector<uint8_t>& payload)
+    Datagram& Message(uint16_t type, uint16_t flags, uint32_t seq, uint32_t pid,
+                      const std::vector<uint8_t>& payload)
     {
         nlmsghdr header{};
         header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(payload.size()));
@@ -107,7 +110,8 @@ public:
         const size_t start = m_bytes.size();
         m_bytes.resize(start + NLMSG_ALIGN(header.nlmsg_len));
         std::memcpy(m_bytes.data() + start, &header, sizeof header);
-        std::memcpy(m_bytes.data() + start + NLMSG_HDRLEN, payload.data(), payload.size());
+        if (!payload.empty())
+            std::memcpy(m_bytes.data() + start + NLMSG_HDRLEN, payload.data(), payload.size());
         return *this;
     }
     std::vector<uint8_t>& Bytes() { return m_bytes; }
@@ -142,7 +146,8 @@ struct Ipv4ViewCase
 };
 
 class Ipv4View : public testing::TestWithParam<Ipv4ViewCase>
-{};
+{
+};
 
 TEST_P(Ipv4View, TcpAndUdpTablesAgree)
 {
@@ -195,7 +200,9 @@ const Ipv4ViewCase kIpv4ViewCases[] = {
      {AF_INET6, kTcpEstablished, V6("::ffff:10.0.0.1"), 80, V6("2001:db8::2"), 5000, {}, {}},
      {}},
     {"PureLocalWildcardRemote", {AF_INET6, kTcpListen, V6("::1"), 80, V6("::"), 0, 0, {}}, {}},
-    {"Ipv4CompatibleIsNotMapped", {AF_INET6, kTcpEstablished, V6("::10.0.0.1"), 80, V6("::10.0.0.2"), 1, {}, {}}, {}},
+    {"Ipv4CompatibleIsNotMapped",
+     {AF_INET6, kTcpEstablished, V6("::10.0.0.1"), 80, V6("::10.0.0.2"), 1, {}, {}},
+     {}},
     {"TranslatedIsNotMapped",
      {AF_INET6, kTcpEstablished, V6("::ffff:0:10.0.0.1"), 80, V6("::ffff:0:10.0.0.2"), 1, {}, {}},
      {}},
@@ -208,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Sockets, Ipv4View, testing::ValuesIn(kIpv4ViewCases),
 TEST(SockDiagStates, EveryKernelStateMapsToItsTableNumber)
 {
     const std::pair<uint8_t, uint32_t> cases[] = {
-        {kTcpEstablished, 5}, {kTcpSynSent, 3},   {kTcpSynRecv, 4},   {kTcpFinWait1, 6},
-        {kTcpFinWait2, 7},    {kTcpTimeWait, 11}, {kTcpClose, 1},     {kTcpCloseWait, 8},
-        {kTcpLastAck, 10},    {kTcpListen, 2},    {kTcpClosing, 9},   {kTcpNewSynRecv, 4},
+        {kTcpEstablished, 5}, {kTcpSynSent, 3},   {kTcpSynRecv, 4}, {kTcpFinWait1, 6},
+        {kTcpFinWait2, 7},    {kTcpTimeWait, 11}, {kTcpClose, 1},   {kTcpCloseWait, 8},
+        {kTcpLastAck, 10},    {kTcpListen, 2},    {kTcpClosing, 9}, {kTcpNewSynRecv, 4},
     };
     Datagram datagram;
     uint16_t port = 1000;
@@ -252,7 +259,8 @@ ParsedRequest ParseRequest(const std::vector<uint8_t>& bytes)
         if (attr.rta_type != INET_DIAG_REQ_BYTECODE || at + RTA_ALIGN(attr.rta_len) != bytes.size())
             return r;
         r.filter.resize((attr.rta_len - RTA_LENGTH(0)) / sizeof(inet_diag_bc_op));
-        std::memcpy(r.filter.data(), bytes.data() + at + RTA_LENGTH(0), r.filter.size() * sizeof(inet_diag_bc_op));
+        std::memcpy(r.filter.data(), bytes.data() + at + RTA_LENGTH(0),
+                    r.filter.size() * sizeof(inet_diag_bc_op));
     }
     r.wellFormed = r.header.nlmsg_len == bytes.size();
     return r;
@@ -366,7 +374,8 @@ bool KernelKeeps(const std::vector<inet_diag_bc_op>& code, uint16_t sport, uint1
 TEST(SockDiagParts, EverySocketFallsInExactlyOnePart)
 {
     // Every port on one side against the ports where the rule changes on the other.
-    const uint16_t edges[] = {0, 1, 22, 443, 32767, 32768, 32769, 46883, 46884, 46885, 60999, 61000, 65534, 65535};
+    const uint16_t edges[] = {0,     1,     22,    443,   32767, 32768, 32769,
+                              46883, 46884, 46885, 60999, 61000, 65534, 65535};
     for (unsigned parts : {2u, 3u, 4u}) {
         std::vector<std::vector<inet_diag_bc_op>> filters;
         for (unsigned part = 0; part < parts; ++part) {
@@ -375,7 +384,8 @@ TEST(SockDiagParts, EverySocketFallsInExactlyOnePart)
         }
         for (uint32_t any = 0; any <= 0xffff; ++any) {
             for (uint16_t edge : edges) {
-                for (const auto& [sport, dport] : {std::pair(uint16_t(any), edge), std::pair(edge, uint16_t(any))}) {
+                for (const auto& [sport, dport] :
+                     {std::pair(uint16_t(any), edge), std::pair(edge, uint16_t(any))}) {
                     const unsigned expected = PartOf(sport, dport, parts);
                     ASSERT_LT(expected, parts);
                     for (unsigned part = 0; part < parts; ++part)
@@ -430,12 +440,14 @@ TEST(SockDiagReply, EndsAndErrors)
         {"KernelError", Datagram().Error(-EPERM), {true, EPERM, false}},
         {"Acknowledgement", Datagram().Error(0), {true, 0, false}},
         {"ShortError", Datagram().Message(NLMSG_ERROR, 0, kSeq, kPid, {1, 2}), {true, EBADMSG, false}},
-        {"ShortDiagMessage", Datagram().Message(SOCK_DIAG_BY_FAMILY, 0, kSeq, kPid, {1, 2, 3, 4}),
+        {"ShortDiagMessage",
+         Datagram().Message(SOCK_DIAG_BY_FAMILY, 0, kSeq, kPid, {1, 2, 3, 4}),
          {true, EBADMSG, false}},
         {"NoopSkipped", Datagram().Message(NLMSG_NOOP, 0, kSeq, kPid, {}).Done(), {true, 0, false}},
         {"MoreToCome", Datagram().Socket({}), {false, 0, false}},
         {"Interrupted",
-         Datagram().Socket({}, kSeq, kPid, NLM_F_MULTI | NLM_F_DUMP_INTR).Done(), {true, 0, true}},
+         Datagram().Socket({}, kSeq, kPid, NLM_F_MULTI | NLM_F_DUMP_INTR).Done(),
+         {true, 0, true}},
     };
     for (Case& c : cases) {
         MibTcpTable rows;
@@ -479,7 +491,8 @@ TEST(SockDiagReply, BrokenAttributeDoesNotHang)
 
 TEST(SockDiagLookup, AnswerCarriesSocketAndCookie)
 {
-    DiagSocket found{AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 80, V6("::ffff:127.0.0.2"), 9, {}, {7, 8}};
+    DiagSocket found{AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 80, V6("::ffff:127.0.0.2"), 9,
+                     {},       {7, 8}};
     Datagram datagram;
     datagram.Socket(found, kSeq, kPid, 0);
     LookupAnswer answer;
@@ -494,8 +507,9 @@ TEST(SockDiagLookup, AnswerCarriesSocketAndCookie)
     EXPECT_EQ(answer.cookie[1], 8u);
 
     LookupAnswer pure;
-    EXPECT_TRUE(ParseLookupReply(Datagram().Socket({AF_INET6, kTcpEstablished, V6("::1"), 1, V6("::1"), 2, {}, {}},
-                                                   kSeq, kPid, 0)
+    EXPECT_TRUE(ParseLookupReply(Datagram()
+                                     .Socket({AF_INET6, kTcpEstablished, V6("::1"), 1, V6("::1"), 2, {}, {}},
+                                             kSeq, kPid, 0)
                                      .Span(),
                                  kMatch, pure)
                     .done);

@@ -1,8 +1,8 @@
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-
-#include "platform/SystemError.h"
 
 namespace corvale {
 namespace {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "conn/AlarmSound.h"
 #include "ui/WavePlayer.h"
 
 namespace corvale {
@@ -187,6 +188,33 @@ TEST_F(WavePlayerTest, DeviceIdsIndexOutputDevices)
     pastEnd.Start();
     pastEnd.Join();
     EXPECT_EQ(pastEnd.lastError, WavePlayer::ErrDevice);
+}
+
+// The default PCM hands the sound to a pipe whose reader starts late, so playing takes a while.
+TEST_F(WavePlayerTest, AlarmWhilePlayingStartsNoSecondSound)
+{
+    {
+        std::ofstream conf(m_dir / "asound.conf");
+        conf << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"| sh -c 'sleep 0.5; cat >> "
+             << m_out.string() << "'\"\n  format \"raw\"\n}\npcm.null { type null }\n";
+    }
+    const std::string sound = Pattern(200000); // more than a pipe holds
+    const std::string path = WriteFile("alarm.wav", MakeWave({}, sound));
+
+    AlarmSound alarm;
+    EXPECT_TRUE(alarm.Play(path, -1));
+    EXPECT_TRUE(alarm.Busy());
+    EXPECT_FALSE(alarm.Play(path, -1)) << "a second alarm in the same refresh";
+    alarm.Wait();
+    EXPECT_FALSE(alarm.Busy());
+    EXPECT_EQ(DeviceBytes(), sound);
+
+    EXPECT_TRUE(alarm.Play(path, -1)) << "the next alarm after the sound ended";
+    alarm.Wait();
+    EXPECT_EQ(DeviceBytes(), sound + sound);
+
+    EXPECT_FALSE(alarm.Play((m_dir / "missing.wav").string(), -1));
+    EXPECT_FALSE(alarm.Busy());
 }
 
 TEST_F(WavePlayerTest, ShippedAlarmSoundPlays)
