@@ -123,6 +123,7 @@ void CMainFrame::CreateClientArea()
     connect(m_pViewFrame, &CViewFrame::contextMenuRequested, this, &CMainFrame::ShowContextMenu);
     if (CConnView* conn = ConnView()) {
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
+        connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowPrompt);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
     }
     CreateViewBar();
@@ -245,6 +246,8 @@ void CMainFrame::RaiseAlarm(const ConnItem&)
     CConnView* conn = ConnView();
     const uint32_t leaveTime = conn != nullptr ? conn->Model().m_settings.leaveTime : 0;
     m_pTray->StartBlink(500, leaveTime * 1000);
+    if (conn != nullptr)
+        conn->PlayAlarmSound(m_options.enableSound, m_options.deviceId);
 }
 
 // ---- window state

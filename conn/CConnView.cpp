@@ -5,6 +5,7 @@
 #include "conn/ConnModelErrors.h"
 #include "conn/RuleFile.h"
 #include "platform/LinuxIpHelper.h"
+#include "platform/SystemError.h"
 #include "ui/CAdvListCtrl.h"
 #include "ui/MessageBox.h"
 #include "ui/TextCatalogs.h"
@@ -462,15 +463,26 @@ std::optional<ConnItem> CConnView::RowConnection(int row) const
     return std::nullopt;
 }
 
-void CConnView::CloseSelected()
+int CConnView::CloseSelected()
 {
     const QString tcp = Q(ProtocolText(false));
+    int firstFailure = 0;
     for (const int row : SelectedRows()) {
         if (GetItemText(row, ColProtocol) != tcp)
             continue;
-        if (const std::optional<ConnItem> item = RowConnection(row))
-            m_model.CloseConnection(*item);
+        if (const std::optional<ConnItem> item = RowConnection(row)) {
+            const int rc = m_model.CloseConnection(*item);
+            if (firstFailure == 0)
+                firstFailure = rc;
+        }
     }
+    return firstFailure;
+}
+
+void CConnView::PlayAlarmSound(bool soundEnabled, int32_t deviceId)
+{
+    if (m_model.m_settings.soundPlay && soundEnabled)
+        m_alarmSound.Play(m_options.soundFile, deviceId);
 }
 
 void CConnView::SetViewMode(int mode, const QString& title)
@@ -563,7 +575,9 @@ bool CConnView::OnCommand(int id)
         ToggleFilter();
         return true;
     case ID_CLOSE_CONNECTION:
-        CloseSelected();
+        // The refusal is otherwise silent; without CAP_NET_ADMIN the user would not know why.
+        if (const int rc = CloseSelected(); rc != 0)
+            emit closeFailed(QStringLiteral("Close Connection: %1").arg(Q(FormatSystemError(rc))));
         return true;
     case ID_SEND_TO_PING:
     case ID_SEND_TO_TRACER:

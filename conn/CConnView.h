@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conn/AlarmSound.h"
 #include "conn/ConnModel.h"
 #include "conn/ConnRowSink.h"
 #include "conn/ConnSettingsTable.h"
@@ -57,8 +58,13 @@ public:
 
     // The Remote Address text of the row holding the selection mark, "N/A" when there is none.
     QString SelectionRemoteAddress() const;
-    // Close Connection: asks the system to close the selected TCP rows' connections.
-    void CloseSelected();
+    // Close Connection: asks the system to close the selected TCP rows' connections. Answers the
+    // first refusal's errno, 0 when every request went through.
+    int CloseSelected();
+    // The alarm's sound: plays General.Sound File when General.Sound Play and the application's
+    // sound option are on, unless a sound is still playing.
+    void PlayAlarmSound(bool soundEnabled, int32_t deviceId);
+    const AlarmSound& Sound() const { return m_alarmSound; }
 
     // Table reads on a worker thread. On by default for the kernel's tables, off for any other
     // IpHelper, whose answers are immediate and which tests expect in step.
@@ -92,6 +98,8 @@ signals:
     void commandRequested(int id);
     // Send To Ping (32783) or Tracer (32784) with the address to hand over.
     void sendToRequested(int id, const QString& address);
+    // Close Connection was refused; text is the system's reason, for the frame's prompt pane.
+    void closeFailed(const QString& text);
     // Timer 110 fired; the logger wakes on it before the refresh runs.
     void refreshTimerTicked();
 
@@ -120,6 +128,7 @@ private:
     ConnViewOptions m_options;
     ConnSettingsTable m_settingsTable;
     QTimer m_refreshTimer;
+    AlarmSound m_alarmSound;
 
     bool m_bBackgroundReads = false;
     bool m_bReadInFlight = false;

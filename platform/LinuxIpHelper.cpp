@@ -224,7 +224,9 @@ int LinuxIpHelper::SetTcpEntry(const MibTcpRow& row)
     if (int error = sock.Open(NETLINK_SOCK_DIAG))
         return error;
     std::vector<uint8_t> buffer(kReceiveBuffer);
-    // A dual-stack socket carrying the connection may answer only to its IPv4-mapped form.
+    // The IPv4 lookup finds IPv6 sockets that carry the connection over IPv4 too, since the kernel
+    // hashes those by their IPv4 addresses; their IPv4-mapped form is asked for as well, in case a
+    // kernel does not.
     int error = ENOENT;
     for (uint8_t family : kFamilies) {
         error = DestroyInFamily(sock, buffer, family, row);

@@ -6,3 +6,8 @@ target_link_libraries(corvale_netns PUBLIC corvale_core)
 
 corvale_test(NetnsFixtureTest netns/NetnsFixtureTest.cpp LIBS corvale_netns)
 corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/SsTable.cpp LIBS corvale_netns)
+
+if(TARGET corvale_gui)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp ui/QtTestApp.cpp LIBS corvale_netns corvale_gui Qt6::Test)
+endif()

@@ -1,0 +1,177 @@
+// The connections view closing real connections: by a monitor rule and by Close Connection.
+#include "conn/CConnView.h"
+
+#include "app/CommandIds.h"
+#include "conn/AddressText.h"
+#include "netns/NetnsFixture.h"
+#include "netns/TestSockets.h"
+#include "platform/LinuxIpHelper.h"
+#include "platform/Registry.h"
+#include "platform/TempDir.h"
+#include "ui/CAdvListCtrl.h"
+#include "ui/MessageBox.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace corvale::test {
+namespace {
+
+class NoAlerts : public ConnAlertSink
+{
+public:
+    void RaiseAlarm(const ConnItem&) override { ++alarms; }
+    int alarms = 0;
+};
+
+// What the socket sees within timeoutMs: the error of a reset, or ETIMEDOUT when nothing came.
+int ReceiveError(const Fd& sock, int timeoutMs)
+{
+    pollfd p{sock.Get(), POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) == 0)
+        return ETIMEDOUT;
+    char byte;
+    return ::recv(sock.Get(), &byte, 1, 0) < 0 ? errno : 0;
+}
+
+// Capabilities are per thread: dropping CAP_NET_ADMIN from this thread's effective set and raising
+// it again leaves the rest of the process alone.
+bool SetNetAdminEffective(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << (CAP_NET_ADMIN % 32);
+    if (on)
+        data[CAP_NET_ADMIN / 32].effective |= bit;
+    else
+        data[CAP_NET_ADMIN / 32].effective &= ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+class ConnViewNetns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = NetnsFixture::SkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        m_ns = std::make_unique<NetnsFixture>();
+        ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
+        // The view reads the tables of the thread that runs it; each test runs in a process of its own.
+        ASSERT_EQ(m_ns->EnterWithThisThread(), 0);
+        MessageBox::setRecording(true);
+        m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
+        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+        m_view->SetBackgroundReads(false);
+        m_view->resize(900, 500);
+        m_view->show();
+        m_view->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        MessageBox::setRecording(false);
+    }
+
+    // The list row of the connection whose local port is localPort and remote port remotePort.
+    int RowOf(uint16_t localPort, uint16_t remotePort)
+    {
+        CAdvListCtrl* list = m_view->List();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(row, ColLocalPort).toStdString() == PortText(localPort, "tcp", false) &&
+                list->GetItemText(row, ColRemotePort).toStdString() == PortText(remotePort, "tcp", false))
+                return row;
+        return -1;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<NetnsFixture> m_ns;
+    std::unique_ptr<Registry> m_reg;
+    LinuxIpHelper m_ip;
+    NoAlerts m_alerts;
+    std::unique_ptr<CConnView> m_view;
+};
+
+TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListener)
+{
+    const uint16_t port = 43510;
+    Fd listener = TcpListen("127.0.0.1", port);
+    ASSERT_TRUE(listener.Valid());
+    Fd client = TcpConnect("127.0.0.1", port);
+    Fd server = TcpAccept(listener);
+    ASSERT_TRUE(client.Valid() && server.Valid());
+
+    ConnRule rule;
+    rule.protocol = RuleTcp;
+    rule.useLocalPort = true;
+    rule.localPort = NetPort(port);
+    rule.action = ActionClose;
+    m_view->Model().m_arrMonitor.push_back(rule);
+    m_view->Update();
+
+    EXPECT_EQ(ReceiveError(client, 2000), ECONNRESET);
+    EXPECT_EQ(m_alerts.alarms, 0);
+    // The listener matches the rule too but is never closed: it still takes connections.
+    Fd again = TcpConnect("127.0.0.1", port);
+    EXPECT_TRUE(again.Valid());
+    EXPECT_TRUE(TcpAccept(listener).Valid());
+}
+
+TEST_F(ConnViewNetns, CloseConnectionResetsTheSelectedConnection)
+{
+    const uint16_t port = 43520;
+    Fd listener = TcpListen("127.0.0.1", port);
+    Fd client = TcpConnect("127.0.0.1", port);
+    Fd server = TcpAccept(listener);
+    ASSERT_TRUE(client.Valid() && server.Valid());
+    m_view->Update();
+
+    const uint16_t clientPort = HostPort(test::RowOf(client, MIB_TCP_STATE_ESTAB).dwLocalPort);
+    const int row = RowOf(clientPort, port);
+    ASSERT_GE(row, 0) << "the connection is listed";
+    m_view->List()->SelectItem(row);
+    m_view->List()->SetSelectionMark(row);
+    QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
+    EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
+
+    EXPECT_EQ(ReceiveError(server, 2000), ECONNRESET);
+    EXPECT_EQ(failures.count(), 0);
+}
+
+TEST_F(ConnViewNetns, WithoutNetAdminCloseConnectionSaysWhyOnce)
+{
+    const uint16_t port = 43530;
+    Fd listener = TcpListen("127.0.0.1", port);
+    Fd client = TcpConnect("127.0.0.1", port);
+    Fd server = TcpAccept(listener);
+    ASSERT_TRUE(client.Valid() && server.Valid());
+    m_view->Update();
+
+    // Both ends of the connection selected: two refusals, one message.
+    for (int row = 0; row < m_view->List()->GetItemCount(); ++row)
+        if (m_view->List()->GetItemText(row, ColStatus) == "ESTABLISHED")
+            m_view->List()->SelectItem(row);
+    ASSERT_EQ(m_view->List()->GetSelectedRows().size(), 2u);
+
+    ASSERT_TRUE(SetNetAdminEffective(false));
+    QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
+    m_view->OnCommand(ID_CLOSE_CONNECTION);
+    ASSERT_TRUE(SetNetAdminEffective(true));
+
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString().toStdString(), "Close Connection: " + std::string(strerror(EPERM)));
+    EXPECT_EQ(ReceiveError(server, 200), ETIMEDOUT) << "the connection stays open";
+}
+
+} // namespace
+} // namespace corvale::test
