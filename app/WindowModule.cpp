@@ -1,7 +1,6 @@
 #include "app/WindowModule.h"
 
 #include <dlfcn.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -45,7 +44,8 @@ int RunWindowModule(const std::string& programPath, const std::string& installDi
         return entry(argc, argv);
     }
     if (err.empty())
-        err = std::string("the window module ") + kModuleName + " was not found beside the program or in " + installDir;
+        err = std::string("the window module ") + kModuleName + " was not found beside the program or in " +
+              installDir;
     return -1;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/WavePlayer.h"
+
 #include <memory>
 #include <string>
-
-#include "ui/WavePlayer.h"
 
 namespace corvale {
 

@@ -1,7 +1,6 @@
 #include "platform/AudioOutput.h"
 
 #include <alsa/asoundlib.h>
-
 #include <cerrno>
 #include <chrono>
 
@@ -9,29 +8,40 @@ namespace corvale {
 
 namespace {
 
-snd_pcm_t* Pcm(void* p) { return static_cast<snd_pcm_t*>(p); }
+snd_pcm_t* Pcm(void* p)
+{
+    return static_cast<snd_pcm_t*>(p);
+}
 
 snd_pcm_format_t SampleFormat(uint16_t bits)
 {
     switch (bits) {
-    case 8: return SND_PCM_FORMAT_U8;
-    case 16: return SND_PCM_FORMAT_S16_LE;
-    case 24: return SND_PCM_FORMAT_S24_3LE;
-    case 32: return SND_PCM_FORMAT_S32_LE;
-    default: return SND_PCM_FORMAT_UNKNOWN;
+    case 8:
+        return SND_PCM_FORMAT_U8;
+    case 16:
+        return SND_PCM_FORMAT_S16_LE;
+    case 24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case 32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_UNKNOWN;
     }
 }
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
 } // namespace
 
-AudioOutput::~AudioOutput() { Close(); }
+AudioOutput::~AudioOutput()
+{
+    Close();
+}
 
 int AudioOutput::Open(int deviceId, const PcmFormat& format)
 {
@@ -52,8 +62,8 @@ int AudioOutput::Open(int deviceId, const PcmFormat& format)
     if (rc < 0)
         return rc;
     // Half a second of latency is plenty for an alarm and survives a busy machine.
-    rc = snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
-                            format.samplesPerSec, 1, 500000);
+    rc = snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.samplesPerSec,
+                            1, 500000);
     if (rc < 0) {
         snd_pcm_close(pcm);
         return rc;

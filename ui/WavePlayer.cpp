@@ -1,18 +1,23 @@
 #include "ui/WavePlayer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvale {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // Reads up to n bytes, retrying short reads; returns the bytes read.
 size_t ReadFull(int fd, void* buffer, size_t n)
@@ -29,7 +34,10 @@ size_t ReadFull(int fd, void* buffer, size_t n)
     return done;
 }
 
-bool Skip(int fd, uint32_t n) { return ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1); }
+bool Skip(int fd, uint32_t n)
+{
+    return ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1);
+}
 
 } // namespace
 

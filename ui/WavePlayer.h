@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/AudioOutput.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
-
-#include "platform/AudioOutput.h"
 
 namespace corvale {
 
@@ -14,7 +14,8 @@ namespace corvale {
 class WavePlayer
 {
 public:
-    enum Error : int32_t {
+    enum Error : int32_t
+    {
         ErrNone = 0,
         ErrEvent = 1,
         ErrDevice = 2,

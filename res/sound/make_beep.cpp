@@ -19,7 +19,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, uint16_t(v >> 16));
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
 
 } // namespace
 
@@ -48,8 +51,8 @@ int main(int argc, char** argv)
     PutTag(wav, "WAVE");
     PutTag(wav, "fmt ");
     Put32(wav, 16);
-    Put16(wav, 1);        // PCM
-    Put16(wav, 1);        // mono
+    Put16(wav, 1); // PCM
+    Put16(wav, 1); // mono
     Put32(wav, rate);
     Put32(wav, rate * 2); // bytes per second
     Put16(wav, 2);        // block align

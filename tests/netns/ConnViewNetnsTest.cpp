@@ -1,8 +1,7 @@
 // The connections view closing real connections: by a monitor rule and by Close Connection.
-#include "conn/CConnView.h"
-
 #include "app/CommandIds.h"
 #include "conn/AddressText.h"
+#include "conn/CConnView.h"
 #include "netns/NetnsFixture.h"
 #include "netns/TestSockets.h"
 #include "platform/LinuxIpHelper.h"
@@ -12,15 +11,10 @@
 #include "ui/MessageBox.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace corvale::test {
 namespace {
@@ -31,32 +25,6 @@ public:
     void RaiseAlarm(const ConnItem&) override { ++alarms; }
     int alarms = 0;
 };
-
-// What the socket sees within timeoutMs: the error of a reset, or ETIMEDOUT when nothing came.
-int ReceiveError(const Fd& sock, int timeoutMs)
-{
-    pollfd p{sock.Get(), POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) == 0)
-        return ETIMEDOUT;
-    char byte;
-    return ::recv(sock.Get(), &byte, 1, 0) < 0 ? errno : 0;
-}
-
-// Capabilities are per thread: dropping CAP_NET_ADMIN from this thread's effective set and raising
-// it again leaves the rest of the process alone.
-bool SetNetAdminEffective(bool on)
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    const uint32_t bit = 1u << (CAP_NET_ADMIN % 32);
-    if (on)
-        data[CAP_NET_ADMIN / 32].effective |= bit;
-    else
-        data[CAP_NET_ADMIN / 32].effective &= ~bit;
-    return syscall(SYS_capset, &header, data) == 0;
-}
 
 class ConnViewNetns : public ::testing::Test
 {
@@ -83,6 +51,22 @@ protected:
         MessageBox::setRecording(false);
     }
 
+    // A listener on the port with one accepted connection, listed by a refresh.
+    struct Connection
+    {
+        Fd listener, client, server;
+    };
+    Connection Open(uint16_t port)
+    {
+        Connection c;
+        c.listener = TcpListen("127.0.0.1", port);
+        c.client = TcpConnect("127.0.0.1", port);
+        c.server = TcpAccept(c.listener);
+        EXPECT_TRUE(c.listener.Valid() && c.client.Valid() && c.server.Valid());
+        m_view->Update();
+        return c;
+    }
+
     // The list row of the connection whose local port is localPort and remote port remotePort.
     int RowOf(uint16_t localPort, uint16_t remotePort)
     {
@@ -105,11 +89,7 @@ protected:
 TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListener)
 {
     const uint16_t port = 43510;
-    Fd listener = TcpListen("127.0.0.1", port);
-    ASSERT_TRUE(listener.Valid());
-    Fd client = TcpConnect("127.0.0.1", port);
-    Fd server = TcpAccept(listener);
-    ASSERT_TRUE(client.Valid() && server.Valid());
+    Connection c = Open(port);
 
     ConnRule rule;
     rule.protocol = RuleTcp;
@@ -119,24 +99,20 @@ TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListen
     m_view->Model().m_arrMonitor.push_back(rule);
     m_view->Update();
 
-    EXPECT_EQ(ReceiveError(client, 2000), ECONNRESET);
+    EXPECT_EQ(ReceiveError(c.client, 2000), ECONNRESET);
     EXPECT_EQ(m_alerts.alarms, 0);
     // The listener matches the rule too but is never closed: it still takes connections.
     Fd again = TcpConnect("127.0.0.1", port);
     EXPECT_TRUE(again.Valid());
-    EXPECT_TRUE(TcpAccept(listener).Valid());
+    EXPECT_TRUE(TcpAccept(c.listener).Valid());
 }
 
 TEST_F(ConnViewNetns, CloseConnectionResetsTheSelectedConnection)
 {
     const uint16_t port = 43520;
-    Fd listener = TcpListen("127.0.0.1", port);
-    Fd client = TcpConnect("127.0.0.1", port);
-    Fd server = TcpAccept(listener);
-    ASSERT_TRUE(client.Valid() && server.Valid());
-    m_view->Update();
+    Connection c = Open(port);
 
-    const uint16_t clientPort = HostPort(test::RowOf(client, MIB_TCP_STATE_ESTAB).dwLocalPort);
+    const uint16_t clientPort = HostPort(test::RowOf(c.client, MIB_TCP_STATE_ESTAB).dwLocalPort);
     const int row = RowOf(clientPort, port);
     ASSERT_GE(row, 0) << "the connection is listed";
     m_view->List()->SelectItem(row);
@@ -144,18 +120,13 @@ TEST_F(ConnViewNetns, CloseConnectionResetsTheSelectedConnection)
     QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
     EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
 
-    EXPECT_EQ(ReceiveError(server, 2000), ECONNRESET);
+    EXPECT_EQ(ReceiveError(c.server, 2000), ECONNRESET);
     EXPECT_EQ(failures.count(), 0);
 }
 
 TEST_F(ConnViewNetns, WithoutNetAdminCloseConnectionSaysWhyOnce)
 {
-    const uint16_t port = 43530;
-    Fd listener = TcpListen("127.0.0.1", port);
-    Fd client = TcpConnect("127.0.0.1", port);
-    Fd server = TcpAccept(listener);
-    ASSERT_TRUE(client.Valid() && server.Valid());
-    m_view->Update();
+    Connection c = Open(43530);
 
     // Both ends of the connection selected: two refusals, one message.
     for (int row = 0; row < m_view->List()->GetItemCount(); ++row)
@@ -163,14 +134,15 @@ TEST_F(ConnViewNetns, WithoutNetAdminCloseConnectionSaysWhyOnce)
             m_view->List()->SelectItem(row);
     ASSERT_EQ(m_view->List()->GetSelectedRows().size(), 2u);
 
-    ASSERT_TRUE(SetNetAdminEffective(false));
+    ASSERT_TRUE(SetNetAdmin(false));
     QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
     m_view->OnCommand(ID_CLOSE_CONNECTION);
-    ASSERT_TRUE(SetNetAdminEffective(true));
+    ASSERT_TRUE(SetNetAdmin(true));
 
     ASSERT_EQ(failures.count(), 1);
-    EXPECT_EQ(failures.at(0).at(0).toString().toStdString(), "Close Connection: " + std::string(strerror(EPERM)));
-    EXPECT_EQ(ReceiveError(server, 200), ETIMEDOUT) << "the connection stays open";
+    EXPECT_EQ(failures.at(0).at(0).toString().toStdString(),
+              "Close Connection: " + std::string(strerror(EPERM)));
+    EXPECT_EQ(ReceiveError(c.server, 200), ETIMEDOUT) << "the connection stays open";
 }
 
 } // namespace

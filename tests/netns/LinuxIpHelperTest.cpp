@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <linux/netlink.h>
 #include <memory>
 #include <netinet/in.h>
@@ -92,17 +91,6 @@ bool HasPort(const MibTcpTable& table, uint16_t port)
     return std::any_of(table.begin(), table.end(), [&](const MibTcpRow& r) {
         return r.dwLocalPort == Port(port) || r.dwRemotePort == Port(port);
     });
-}
-
-// The error a socket reports on its next receive, waiting for it at most waitMs; 0 when data or an
-// orderly end arrived instead.
-int ReceiveError(const Fd& sock, int waitMs = 2000)
-{
-    pollfd pfd{sock.Get(), POLLIN, 0};
-    if (poll(&pfd, 1, waitMs) != 1)
-        return ETIMEDOUT;
-    char byte;
-    return recv(sock.Get(), &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
 }
 
 class LinuxIpHelperNetns : public testing::Test
@@ -507,20 +495,6 @@ TEST_F(LinuxIpHelperNetns, OnlyTheDeleteStateIsAccepted)
     EXPECT_TRUE(HasRow(table, RowOf(pair.client, MIB_TCP_STATE_ESTAB)));
 }
 
-// Drops CAP_NET_ADMIN from the calling (single-threaded) process.
-bool DropNetAdmin()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    const uint32_t bit = 1u << (CAP_NET_ADMIN % 32);
-    data[CAP_NET_ADMIN / 32].effective &= ~bit;
-    data[CAP_NET_ADMIN / 32].permitted &= ~bit;
-    data[CAP_NET_ADMIN / 32].inheritable &= ~bit;
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
 TEST_F(LinuxIpHelperNetns, WithoutNetAdminTheKernelRefuses)
 {
     Fd listener = Listen("127.0.0.1", 43300);
@@ -528,7 +502,7 @@ TEST_F(LinuxIpHelperNetns, WithoutNetAdminTheKernelRefuses)
     const MibTcpRow row = RowOf(pair.client, MIB_TCP_STATE_DELETE_TCB);
 
     const int result = m_ns->RunInChild([&] {
-        if (!DropNetAdmin())
+        if (!SetNetAdmin(false, true))
             return 125;
         LinuxIpHelper helper;
         MibTcpTable table;

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace corvale::test {
@@ -173,6 +176,35 @@ uint32_t Ipv4(const std::string& dotted)
 uint32_t Port(uint16_t port)
 {
     return htons(port);
+}
+
+int ReceiveError(const Fd& sock, int waitMs)
+{
+    pollfd pfd{sock.Get(), POLLIN, 0};
+    if (poll(&pfd, 1, waitMs) != 1)
+        return ETIMEDOUT;
+    char byte;
+    return recv(sock.Get(), &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+bool SetNetAdmin(bool on, bool permanently)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << (CAP_NET_ADMIN % 32);
+    __user_cap_data_struct& word = data[CAP_NET_ADMIN / 32];
+    if (on) {
+        word.effective |= bit;
+    } else {
+        word.effective &= ~bit;
+        if (permanently) {
+            word.permitted &= ~bit;
+            word.inheritable &= ~bit;
+        }
+    }
+    return syscall(SYS_capset, &header, data) == 0;
 }
 
 } // namespace corvale::test

@@ -41,6 +41,14 @@ int UdpConnect(const Fd& sock, const std::string& addr, uint16_t port);
 // sockets unwrapped), with the given state.
 MibTcpRow RowOf(const Fd& sock, uint32_t state);
 
+// The error a socket reports on its next receive, waiting for it at most waitMs: ETIMEDOUT when
+// nothing came, 0 when data or an orderly end arrived instead.
+int ReceiveError(const Fd& sock, int waitMs = 2000);
+
+// CAP_NET_ADMIN of the calling thread (capabilities are per thread). With permanently the capability
+// also leaves the permitted and inheritable sets, so it cannot come back.
+bool SetNetAdmin(bool on, bool permanently = false);
+
 // An IPv4 address or port as a row field.
 uint32_t Ipv4(const std::string& dotted);
 uint32_t Port(uint16_t port);

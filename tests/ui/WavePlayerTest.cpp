@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
+#include "ui/WavePlayer.h"
+
+#include "conn/AlarmSound.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "conn/AlarmSound.h"
-#include "ui/WavePlayer.h"
 
 namespace corvale {
 namespace {
@@ -27,8 +27,16 @@ struct WaveSpec
     uint32_t declaredData = 0; // 0: the real length
 };
 
-void Put16(std::string& s, uint16_t v) { s += char(v & 0xff); s += char(v >> 8); }
-void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v)); Put16(s, uint16_t(v >> 16)); }
+void Put16(std::string& s, uint16_t v)
+{
+    s += char(v & 0xff);
+    s += char(v >> 8);
+}
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, uint16_t(v));
+    Put16(s, uint16_t(v >> 16));
+}
 
 std::string MakeWave(const WaveSpec& spec, const std::string& sound)
 {
@@ -107,7 +115,13 @@ protected:
 
 TEST_F(WavePlayerTest, PlaysSoundDataThroughDevice)
 {
-    struct Case { const char* name; size_t bytes; uint32_t declared; size_t expected; };
+    struct Case
+    {
+        const char* name;
+        size_t bytes;
+        uint32_t declared;
+        size_t expected;
+    };
     const Case cases[] = {
         {"shorter than one buffer", 1000, 0, 1000},
         {"several buffers", 8192 * 3 + 500, 0, 8192 * 3 + 500},
