@@ -87,12 +87,12 @@ int main(int argc, char** argv)
 {
     const std::vector<size_t> counts = SocketCounts(argc, argv);
     if (const std::string why = corvale::test::NetnsFixture::SkipReason(); !why.empty()) {
-        std::fprintf(stderr, "TableReadBench: %s\n", why.c_str());
+        std::fprintf(stderr, "bench_table_read: %s\n", why.c_str());
         return 0;
     }
     corvale::test::NetnsFixture ns;
     if (!ns.Ok() || ns.EnterWithThisThread() != 0) {
-        std::fprintf(stderr, "TableReadBench: %s\n", ns.Error().c_str());
+        std::fprintf(stderr, "bench_table_read: %s\n", ns.Error().c_str());
         return 1;
     }
     SocketLoad load;

@@ -1,5 +1,5 @@
 # Table reads over real sockets in a namespace of their own (needs root).
-corvale_bench(TableReadBench TableReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
+corvale_bench(bench_table_read TableReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
 
 # Holds N loopback TCP sockets for report_vs_ss.sh.
 corvale_bench(corvale_socket_load SocketLoadMain.cpp SocketLoad.cpp)

@@ -1,6 +1,5 @@
+# The list's row model and the connections view, offscreen.
 if(TARGET corvale_gui)
   corvale_bench(bench_list_row_model ListRowModelBench.cpp LIBS corvale_gui)
-endif()
-if(TARGET corvale_gui)
   corvale_bench(bench_conn_view ConnViewBench.cpp LIBS corvale_gui)
 endif()
