@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 iputils-ping procps netbase python3 locales
     xvfb xauth trayer imagemagick hyperfine xdotool x11-utils
-    librsvg2-bin desktop-file-utils
+    librsvg2-bin desktop-file-utils fontconfig fonts-dejavu-core
 )
 
 sudo=""
