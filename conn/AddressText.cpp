@@ -1,5 +1,6 @@
 #include "conn/AddressText.h"
 
+#include "conn/PortNameCache.h"
 #include "conn/TextFormat.h"
 #include "platform/Resolver.h"
 #include "ui/TextCatalogs.h"
@@ -144,21 +145,25 @@ std::string PropertyPortText(const std::string& portText, const std::string& pro
     return portText;
 }
 
-std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts)
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names)
 {
     const std::string& protocol = ProtocolText(key.udp);
     const bool noRemote = HasNoRemote(key);
+    const auto portText = [&](uint32_t netPort) {
+        const uint16_t port = HostPort(netPort);
+        return convertPorts && names ? names->Name(port, key.udp) : PortText(port, protocol, convertPorts);
+    };
     switch (column) {
     case ColProtocol:
         return protocol;
     case ColLocalAddress:
         return AddressText(key.localAddr);
     case ColLocalPort:
-        return PortText(HostPort(key.localPort), protocol, convertPorts);
+        return portText(key.localPort);
     case ColRemoteAddress:
         return noRemote ? NotApplicableText() : AddressText(key.remoteAddr);
     case ColRemotePort:
-        return noRemote ? NotApplicableText() : PortText(HostPort(key.remotePort), protocol, convertPorts);
+        return noRemote ? NotApplicableText() : portText(key.remotePort);
     case ColStatus:
         return StateName(key.state);
     default:

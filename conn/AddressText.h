@@ -25,8 +25,10 @@ uint32_t PortFromText(const std::string& text);
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal);
 std::string PropertyPortText(const std::string& portText, const std::string& protocol);
 
-// The text of one column of a connection row.
-std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts);
+class PortNameCache;
+
+// The text of one column of a connection row. With a cache, service names come from it.
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names = nullptr);
 
 // "TCP" or "UDP", and the "N/A" of rows without a remote end, from the catalogs.
 const std::string& ProtocolText(bool udp);

@@ -1,13 +1,13 @@
 #include "conn/ConnReport.h"
 
 #include "conn/AddressText.h"
+#include "conn/PortNameCache.h"
 #include "conn/TextFormat.h"
 #include "conn/TimeText.h"
 #include "ui/TextCatalogs.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace corvale {
 namespace {
@@ -37,7 +37,7 @@ void AppendLine(std::string& text, const std::string_view (&fields)[kColumns])
 class PortTexts
 {
 public:
-    PortTexts(const std::string& protocol, bool convert) : m_protocol(protocol), m_convert(convert) {}
+    PortTexts(bool udp, bool convert) : m_udp(udp), m_convert(convert) {}
 
     // The text stays valid until the next call with the same buffer.
     std::string_view Text(uint32_t netPort, char (&buffer)[kDecimalTextSize])
@@ -45,16 +45,13 @@ public:
         const uint16_t port = HostPort(netPort);
         if (!m_convert)
             return std::string_view(buffer, DecimalText(port, buffer));
-        auto it = m_names.find(port);
-        if (it == m_names.end())
-            it = m_names.emplace(port, PortName(port, m_protocol)).first;
-        return it->second;
+        return m_names.Name(port, m_udp);
     }
 
 private:
-    const std::string& m_protocol;
+    bool m_udp;
     bool m_convert;
-    std::unordered_map<uint16_t, std::string> m_names;
+    PortNameCache m_names;
 };
 
 } // namespace
@@ -89,7 +86,7 @@ void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, boo
         return states[std::min<size_t>(state, std::size(states) - 1)];
     };
 
-    PortTexts ports(protocol, convert);
+    PortTexts ports(udp, convert);
     std::string piece;
     piece.reserve(std::min(snapshot.size() * kTypicalLine, kPieceSize) + kTypicalLine);
 

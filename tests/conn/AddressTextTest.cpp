@@ -1,4 +1,5 @@
 #include "conn/AddressText.h"
+#include "conn/PortNameCache.h"
 
 #include "platform/Resolver.h"
 
@@ -110,12 +111,22 @@ TEST(AddressText, ColumnTextsOfConnectionRows)
          false,
          {"TCP", "1.2.3.4", "80", "5.6.7.8", "0", "N/A"}},
     };
+    PortNameCache names; // shared by all rows, as the list shares it within one refresh
     for (const Case& c : cases) {
-        for (int column = 0; column < ConnColumnCount; ++column)
+        for (int column = 0; column < ConnColumnCount; ++column) {
             EXPECT_EQ(ConnColumnText(c.key, column, c.convert), c.texts[size_t(column)])
                 << "column " << column << " of " << c.texts[1] << ":" << c.texts[2];
+            EXPECT_EQ(ConnColumnText(c.key, column, c.convert, &names), c.texts[size_t(column)])
+                << "cached, column " << column << " of " << c.texts[1] << ":" << c.texts[2];
+        }
     }
     EXPECT_EQ(ConnColumnText(established, ConnColumnCount, true), "");
+
+    // One port, two services: the cache keeps the protocols apart.
+    const ConnKey tcp514 = Tcp(Addr(0, 0, 0, 0), 514, 0, 0, 2);
+    const ConnKey udp514{Addr(0, 0, 0, 0), NetPort(514), 0, 0, 2, 1};
+    EXPECT_EQ(ConnColumnText(tcp514, ColLocalPort, true, &names), "shell");
+    EXPECT_EQ(ConnColumnText(udp514, ColLocalPort, true, &names), "syslog");
 }
 
 TEST(AddressText, HostNamesTreatWildcardAndLoopbackApart)
