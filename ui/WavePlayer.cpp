@@ -34,6 +34,29 @@ size_t ReadFull(int fd, void* buffer, size_t n)
     return done;
 }
 
+void PutLe16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    PutLe16(p, uint16_t(v));
+    PutLe16(p + 2, uint16_t(v >> 16));
+}
+
+// The format record as the file stores it, so that a short format chunk replaces only its first bytes.
+void StoreFormat(const PcmFormat& format, uint8_t (&fmt)[18])
+{
+    PutLe16(fmt, format.formatTag);
+    PutLe16(fmt + 2, format.channels);
+    PutLe32(fmt + 4, format.samplesPerSec);
+    PutLe32(fmt + 8, format.avgBytesPerSec);
+    PutLe16(fmt + 12, format.blockAlign);
+    PutLe16(fmt + 14, format.bitsPerSample);
+    PutLe16(fmt + 16, format.cbSize);
+}
+
 bool Skip(int fd, uint32_t n)
 {
     return ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1);
@@ -55,7 +78,8 @@ bool WavePlayer::OpenFile(const std::string& path)
         return false;
     }
     uint8_t header[20];
-    uint8_t fmt[18] = {};
+    uint8_t fmt[18];
+    StoreFormat(format, fmt);
     uint8_t size[4] = {};
     bool ok = ReadFull(m_file, header, sizeof header) == sizeof header;
     const uint32_t formatSize = ok ? Le32(header + 16) : 0;

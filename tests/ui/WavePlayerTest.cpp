@@ -162,6 +162,33 @@ TEST_F(WavePlayerTest, OpenFileFailures)
     EXPECT_EQ(truncated.lastError, WavePlayer::ErrFile);
 }
 
+// A format chunk shorter than the record replaces only its first bytes; the rest keep their values.
+TEST_F(WavePlayerTest, ShortFormatChunkKeepsTheRestOfTheFormat)
+{
+    std::string wave = "RIFF";
+    Put32(wave, 0);
+    wave += "WAVEfmt ";
+    Put32(wave, 14); // no bits-per-sample field
+    Put16(wave, 1);
+    Put16(wave, 1);
+    Put32(wave, 11025);
+    Put32(wave, 11025);
+    Put16(wave, 1);
+    wave += "data";
+    Put32(wave, 100);
+    wave += Pattern(100);
+
+    WavePlayer player;
+    ASSERT_TRUE(player.OpenFile(WriteFile("short-fmt.wav", wave)));
+    EXPECT_EQ(player.format.channels, 1);
+    EXPECT_EQ(player.format.samplesPerSec, 11025u);
+    EXPECT_EQ(player.format.avgBytesPerSec, 11025u);
+    EXPECT_EQ(player.format.blockAlign, 1);
+    EXPECT_EQ(player.format.bitsPerSample, 8); // the initial value
+    EXPECT_EQ(player.format.cbSize, 0);
+    EXPECT_EQ(player.dataSize, 100u);
+}
+
 TEST_F(WavePlayerTest, FormatTheDeviceCannotPlayFailsPrepare)
 {
     WaveSpec odd;
