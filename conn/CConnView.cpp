@@ -140,7 +140,7 @@ void CConnView::OnInitialUpdate()
                      spec.alignment);
     }
     List()->SetTextProvider([this](const RowPayload& payload, int column) {
-        return Q(ConnColumnText(UnpackKey(payload), column, m_model.m_settings.convertPorts));
+        return Q(ConnColumnText(UnpackKey(payload), column, m_model.m_settings.convertPorts, &m_portNames));
     });
     List()->SetRightClickCallback(
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
@@ -214,6 +214,8 @@ bool CConnView::Shows(bool udp) const
 // no longer shows (it changed while the read was under way) is left out, as the model's Update would.
 void CConnView::ApplyTableRead(TableRead& read)
 {
+    // Names are looked up again once per refresh, so an edited services file shows at the next one.
+    m_portNames.Clear();
     const bool showTcp = Shows(false);
     const bool showUdp = Shows(true);
 

@@ -2,6 +2,7 @@
 
 #include "conn/AlarmSound.h"
 #include "conn/ConnModel.h"
+#include "conn/PortNameCache.h"
 #include "conn/ConnRowSink.h"
 #include "conn/ConnSettingsTable.h"
 #include "ui/CViewEx.h"
@@ -129,6 +130,7 @@ private:
     ConnSettingsTable m_settingsTable;
     QTimer m_refreshTimer;
     AlarmSound m_alarmSound;
+    PortNameCache m_portNames; // service names of the rows painted since the last refresh
 
     bool m_bBackgroundReads = false;
     bool m_bReadInFlight = false;
