@@ -25,12 +25,14 @@ bool CCorvaleApp::InitInstance()
     int32_t sizeType = 0;
     QueryOrInitValue(m_reg, kRootKey, "MainFrame.Size Type", &sizeType, sizeof sizeType, REG_BINARY);
 
-    m_pFrame->show();
     // Minimising wins over maximising.
-    if (m_pFrame->Options().minimize)
-        m_pFrame->showMinimized();
-    else if (sizeType == 2)
-        m_pFrame->showMaximized();
+    if (m_pFrame->Options().minimize) {
+        m_pFrame->ShowMinimizedAtStart();
+    } else {
+        m_pFrame->show();
+        if (sizeType == 2)
+            m_pFrame->showMaximized();
+    }
 
     m_pFrame->Shortcuts().Load(m_reg);
     return true;

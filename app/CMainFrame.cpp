@@ -261,8 +261,30 @@ void CMainFrame::ToggleMinimized()
 {
     if (m_bMinimized)
         ShowRestored(true);
+    else if (IsHideToTray())
+        HideToTray();
     else
         showMinimized();
+}
+
+// Straight to the tray, not through the minimised state: a window that the program itself minimised
+// is held as iconic by the window system, which would then bring it back minimised from the tray.
+void CMainFrame::HideToTray()
+{
+    m_bHiddenToTray = true;
+    m_bMinimized = true;
+    hide();
+    TrackSizeType();
+}
+
+void CMainFrame::ShowMinimizedAtStart()
+{
+    if (IsHideToTray()) {
+        HideToTray();
+        return;
+    }
+    show();
+    showMinimized();
 }
 
 void CMainFrame::RestoreWindow()
@@ -314,10 +336,8 @@ void CMainFrame::changeEvent(QEvent* event)
         // Without a notification area a hidden window could not be brought back: it stays minimised.
         if (isMinimized() && IsHideToTray()) {
             QTimer::singleShot(0, this, [this] {
-                if (isMinimized()) {
-                    m_bHiddenToTray = true;
-                    hide();
-                }
+                if (isMinimized())
+                    HideToTray();
             });
         }
     }
@@ -330,6 +350,13 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
     TrackSizeType();
 }
 
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_pendingFrameRect.isNull())
+        QTimer::singleShot(0, this, &CMainFrame::ApplyPendingGeometry);
+}
+
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -340,14 +367,17 @@ void CMainFrame::showEvent(QShowEvent* event)
 void CMainFrame::ApplyPendingGeometry()
 {
     // The stored rectangle includes the window's decorations, which are known only once it is shown
-    // in its normal state (a window started minimised gets it when it is first restored).
+    // in its normal state (a window started minimised gets it when it is first restored). A window
+    // manager frames the window a moment after mapping it: until the decorations show, the rectangle
+    // stays pending for the next move (the framing). Without decorations the window already has it.
     const QRect rect = m_pendingFrameRect;
     if (rect.isNull() || !isVisible() || isMinimized() || isMaximized())
         return;
-    m_pendingFrameRect = QRect();
     const QSize decorations = frameGeometry().size() - size();
-    if (decorations.width() > 0 || decorations.height() > 0)
-        resize(rect.size() - decorations);
+    if (decorations.isNull())
+        return;
+    m_pendingFrameRect = QRect();
+    resize(rect.size() - decorations);
     move(rect.topLeft());
 }
 

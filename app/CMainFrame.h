@@ -68,6 +68,8 @@ public:
 
     // Puts the view's status text into status pane 1 when that view is the one shown.
     void UpdateStatusBar(CViewEx* view);
+    // The start-up's minimise: straight to the tray when minimising goes there.
+    void ShowMinimizedAtStart();
     void ToggleMinimized();
     void RestoreWindow();
     void ToggleViewBar();
@@ -90,6 +92,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -106,6 +109,7 @@ private:
     void TrackSizeType();
     // Minimising hides the window: the option is on and there is an icon to bring it back.
     bool IsHideToTray() const;
+    void HideToTray();
     void ShowRestored(bool activate);
     void ApplyPendingGeometry();
     void ShowContextMenu(int menuResource, const QPoint& globalPos);

@@ -10,7 +10,7 @@ packages=(
     libnl-3-dev libnl-route-3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 iputils-ping procps netbase python3 locales
-    xvfb xauth trayer imagemagick hyperfine xdotool x11-utils
+    xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
     librsvg2-bin desktop-file-utils fontconfig fonts-dejavu-core
 )
 

@@ -272,6 +272,18 @@ void CAdvListCtrl::OnSectionResized(int logical, int /*oldSize*/, int /*newSize*
         m_nResizedColumn = logical;
 }
 
+QModelIndex CAdvListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A list moves by rows: Home and End go to the first and last row, also before any row is
+    // current. A table would only change the column, or go to the first cell.
+    if ((action == MoveHome || action == MoveEnd) && m_pModel->rowCount() > 0) {
+        const QModelIndex current = currentIndex();
+        const int row = action == MoveHome ? 0 : m_pModel->rowCount() - 1;
+        return m_pModel->index(row, current.isValid() ? current.column() : 0);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CAdvListCtrl::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);

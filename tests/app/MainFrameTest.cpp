@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 namespace corvale {
 namespace {
@@ -188,6 +189,45 @@ TEST_F(MainFrameFixture, StartedMinimisedTheStoredRectangleAppliesWhenRestored)
     Settle();
     EXPECT_FALSE(second.isMinimized());
     EXPECT_EQ(second.frameGeometry(), outer);
+}
+
+// A window manager reports the decorations only some time after the window is mapped; until then the
+// frame looks undecorated. Shown first without decorations, the window must still get the stored
+// outer size once they are known, not grow by them on every start.
+TEST_F(MainFrameFixture, StoredRectangleAppliesWhenTheDecorationsBecomeKnownLate)
+{
+    CMainFrame& first = Start();
+    first.setGeometry(50, 60, 700, 500);
+    Settle();
+    const QRect outer = first.frameGeometry();
+    ASSERT_NE(outer.size(), first.size()) << "the platform must draw decorations for this test";
+    Stop();
+
+    // Undecorated from its creation on, as under a window manager that has not framed it yet.
+    struct Undecorated : QObject
+    {
+        bool done = false;
+        bool eventFilter(QObject* watched, QEvent*) override
+        {
+            if (!done && watched->objectName() == QLatin1String("mainFrame")) {
+                done = true;
+                static_cast<QWidget*>(watched)->setWindowFlag(Qt::FramelessWindowHint);
+            }
+            return false;
+        }
+    } undecorated;
+    qApp->installEventFilter(&undecorated);
+    CMainFrame& second = Start();
+    qApp->removeEventFilter(&undecorated);
+    ASSERT_TRUE(second.isVisible());
+    ASSERT_EQ(second.frameGeometry().size(), second.size());
+
+    // The platform gives the window its decorations when it is made anew.
+    second.setWindowFlag(Qt::FramelessWindowHint, false);
+    second.windowHandle()->destroy();
+    second.show();
+    Settle();
+    EXPECT_EQ(second.frameGeometry().size(), outer.size());
 }
 
 TEST_F(MainFrameFixture, MaximisedAtCloseStartsMaximisedWithoutTheStoredRectangle)

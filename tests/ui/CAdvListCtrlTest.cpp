@@ -121,6 +121,37 @@ TEST_F(AdvListCtrlTest, MenuKeyCallsBackAtTheCurrentRow)
     EXPECT_EQ(rows, (std::vector<int>{5}));
 }
 
+// A list moves by rows: Home and End go to the first and last row, with or without Shift, and also
+// before any row is current (start -1).
+TEST_F(AdvListCtrlTest, HomeAndEndGoToTheFirstAndLastRow)
+{
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int start;
+        int mark;
+        std::vector<int> selected;
+    } cases[] = {
+        {Qt::Key_End, {}, 2, 7, {7}},
+        {Qt::Key_Home, {}, 5, 0, {0}},
+        {Qt::Key_End, Qt::ShiftModifier, 5, 7, {5, 6, 7}},
+        {Qt::Key_Home, Qt::ShiftModifier, 2, 0, {0, 1, 2}},
+        {Qt::Key_End, {}, -1, 7, {7}},
+    };
+    for (const auto& c : cases) {
+        if (c.start >= 0) {
+            Click(c.start);
+        } else {
+            list.selectionModel()->clear();
+            ASSERT_EQ(list.GetSelectionMark(), -1);
+        }
+        QTest::keyClick(&list, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(list.GetSelectionMark(), c.mark) << "key " << c.key << " from row " << c.start;
+        EXPECT_EQ(list.GetSelectedRows(), c.selected) << "key " << c.key << " from row " << c.start;
+    }
+}
+
 TEST_F(AdvListCtrlTest, DoubleClickReportsTheRow)
 {
     QSignalSpy doubled(&list, &CAdvListCtrl::rowDoubleClicked);
