@@ -19,10 +19,13 @@ int RunWindowModule(const std::string& programPath, const std::string& installDi
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path program = fs::canonical(programPath, ec);
-    std::string candidates[2];
-    if (!ec)
+    // Beside the program in a build tree, then the installation's lib/corvale wherever it was moved.
+    std::string candidates[3];
+    if (!ec) {
         candidates[0] = (program.parent_path() / kModuleName).string();
-    candidates[1] = (fs::path(installDir) / kModuleName).string();
+        candidates[1] = (program.parent_path().parent_path() / "lib" / "corvale" / kModuleName).string();
+    }
+    candidates[2] = (fs::path(installDir) / kModuleName).string();
 
     err.clear();
     for (const std::string& path : candidates) {
