@@ -161,8 +161,10 @@ void CAdvListCtrl::SetTextProvider(CListRowModel::TextProvider provider)
 void CAdvListCtrl::SetRedraw(bool redraw)
 {
     m_pModel->SetRedraw(redraw);
-    // Nothing is painted from rows the view has not been told about yet (a message box inside a batch).
-    viewport()->setUpdatesEnabled(!m_pModel->InBatch());
+    // Only a paint that a batch held back is made up for: re-enabling updates would repaint the
+    // whole list at every refresh even when nothing changed.
+    if (!m_pModel->InBatch() && std::exchange(m_bPaintDeferred, false))
+        viewport()->update();
 }
 
 void CAdvListCtrl::SetListStyle(const uint32_t* widths, int count, bool gridlines, bool fullRow)
@@ -314,6 +316,11 @@ void CAdvListCtrl::changeEvent(QEvent* event)
 
 void CAdvListCtrl::paintEvent(QPaintEvent* event)
 {
+    // Nothing is painted from rows the view has not been told about yet (a message box inside a batch).
+    if (m_pModel->InBatch()) {
+        m_bPaintDeferred = true;
+        return;
+    }
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid() || GetColumnCount() == 0)

@@ -183,6 +183,46 @@ TEST_F(AdvListCtrlTest, SelectionAndMarkFollowTheirRowsThroughABatch)
     EXPECT_EQ(list.GetColumnWidth(1), 110) << "column widths survive the batch";
 }
 
+// Counts the paints of one widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(AdvListCtrlTest, ABatchRepaintsOnlyWhatItChangedOrHeldBack)
+{
+    QApplication::processEvents();
+    PaintCounter counter(list.viewport());
+
+    list.SetRedraw(false);
+    list.SetRedraw(true);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "a refresh that changed nothing repaints nothing";
+
+    list.SetRedraw(false);
+    list.SetItemText(2, 1, "10.0.0.9");
+    list.SetRedraw(true);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1) << "a changed row is repainted";
+
+    // A paint that arrives inside a batch (a message box's own event loop) is made up at its end.
+    counter.paints = 0;
+    list.SetRedraw(false);
+    list.viewport()->repaint();
+    const int heldBack = counter.paints;
+    list.SetRedraw(true);
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, heldBack);
+}
+
 TEST_F(AdvListCtrlTest, BackColourKeepsOrMakesTheRowsColours)
 {
     list.SetItemColors(1, ItemColors{0x702020, 0xFFFFFF});
