@@ -123,7 +123,7 @@ void CMainFrame::CreateClientArea()
     connect(m_pViewFrame, &CViewFrame::contextMenuRequested, this, &CMainFrame::ShowContextMenu);
     if (CConnView* conn = ConnView()) {
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
-        connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowPrompt);
+        connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
     }
     CreateViewBar();
@@ -202,6 +202,7 @@ void CMainFrame::CreateStatusBar()
         bar->addWidget(m_pPane[i], 1);
     }
     ShowPrompt(QString());
+    connect(m_pCommands, &CommandTable::aboutToExecute, this, [this] { ShowNotice(QString()); });
     connect(m_pCommands, &CommandTable::promptChanged, this, &CMainFrame::ShowPrompt);
     UpdateStatusBar(m_pViewFrame->GetCurrentView());
 }
@@ -213,8 +214,25 @@ QString CMainFrame::StatusPaneText(int pane) const
 
 void CMainFrame::ShowPrompt(const QString& prompt)
 {
-    if (m_pPane[0] != nullptr)
-        m_pPane[0]->setText(prompt.isEmpty() ? QString::fromLatin1(kIdleStatusText) : prompt);
+    m_prompt = prompt;
+    if (m_pPane[0] == nullptr)
+        return;
+    if (!prompt.isEmpty())
+        m_pPane[0]->setText(prompt);
+    else
+        m_pPane[0]->setText(m_notice.isEmpty() ? QString::fromLatin1(kIdleStatusText) : m_notice);
+}
+
+void CMainFrame::ShowNotice(const QString& notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    // A new notice shows at once, even over the prompt of the button that was just clicked.
+    if (!notice.isEmpty() && m_pPane[0] != nullptr)
+        m_pPane[0]->setText(notice);
+    else
+        ShowPrompt(m_prompt);
 }
 
 void CMainFrame::UpdateStatusBar(CViewEx* view)

@@ -106,6 +106,9 @@ private:
     void CreateStatusBar();
     void WriteLayout();
     void ShowPrompt(const QString& prompt);
+    // A message that pane 0 shows instead of the idle text until the next command; the prompts of
+    // menus and toolbar still show over it while the mouse is on them.
+    void ShowNotice(const QString& notice);
     void TrackSizeType();
     // Minimising hides the window: the option is on and there is an icon to bring it back.
     bool IsHideToTray() const;
@@ -151,6 +154,8 @@ private:
     bool m_bToolbarText = true;
     bool m_bCreated = false;
     bool m_bClosing = false;
+    QString m_prompt;         // the menu or toolbar prompt under the mouse, empty when none
+    QString m_notice;         // shown in pane 0 while no prompt is, until the next command
     QRect m_pendingFrameRect; // a stored rectangle to apply once the window's decorations are known
     std::filesystem::path m_helpDir;
 };

@@ -132,6 +132,7 @@ bool CommandTable::Execute(int id)
         UpdateAction(id);
         return false;
     }
+    emit aboutToExecute(id);
     if (const auto it = m_handlers.find(id); it != m_handlers.end()) {
         it->second.first();
     } else {

@@ -58,6 +58,8 @@ public:
 signals:
     // The prompt of the menu item under the mouse; empty when none.
     void promptChanged(const QString& text);
+    // An enabled command is about to be carried out.
+    void aboutToExecute(int id);
     void executed(int id);
 
 private:

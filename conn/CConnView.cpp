@@ -5,7 +5,6 @@
 #include "conn/ConnModelErrors.h"
 #include "conn/RuleFile.h"
 #include "platform/LinuxIpHelper.h"
-#include "platform/SystemError.h"
 #include "ui/CAdvListCtrl.h"
 #include "ui/MessageBox.h"
 #include "ui/TextCatalogs.h"
@@ -472,9 +471,11 @@ int CConnView::CloseSelected()
     for (const int row : SelectedRows()) {
         if (GetItemText(row, ColProtocol) != tcp)
             continue;
-        if (const std::optional<ConnItem> item = RowConnection(row)) {
+        // A LISTEN row among the selected connections is a listener, never closed.
+        if (const std::optional<ConnItem> item = RowConnection(row);
+            item && item->key.state != MIB_TCP_STATE_LISTEN) {
             const int rc = m_model.CloseConnection(*item);
-            if (firstFailure == 0)
+            if (firstFailure == 0 && IsCloseRefusal(rc))
                 firstFailure = rc;
         }
     }
@@ -579,7 +580,7 @@ bool CConnView::OnCommand(int id)
     case ID_CLOSE_CONNECTION:
         // The refusal is otherwise silent; without CAP_NET_ADMIN the user would not know why.
         if (const int rc = CloseSelected(); rc != 0)
-            emit closeFailed(QStringLiteral("Close Connection: %1").arg(Q(FormatSystemError(rc))));
+            emit closeFailed(Q(CloseRefusalText(rc)));
         return true;
     case ID_SEND_TO_PING:
     case ID_SEND_TO_TRACER:

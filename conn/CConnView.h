@@ -2,9 +2,9 @@
 
 #include "conn/AlarmSound.h"
 #include "conn/ConnModel.h"
-#include "conn/PortNameCache.h"
 #include "conn/ConnRowSink.h"
 #include "conn/ConnSettingsTable.h"
+#include "conn/PortNameCache.h"
 #include "ui/CViewEx.h"
 #include "ui/RowPayload.h"
 
@@ -59,8 +59,8 @@ public:
 
     // The Remote Address text of the row holding the selection mark, "N/A" when there is none.
     QString SelectionRemoteAddress() const;
-    // Close Connection: asks the system to close the selected TCP rows' connections. Answers the
-    // first refusal's errno, 0 when every request went through.
+    // Close Connection: asks the system to close the selected TCP rows' connections (LISTEN rows are
+    // left alone). Answers the first refusal's errno, 0 when each one closed or was already gone.
     int CloseSelected();
     // The alarm's sound: plays General.Sound File when General.Sound Play and the application's
     // sound option are on, unless a sound is still playing.
@@ -99,7 +99,8 @@ signals:
     void commandRequested(int id);
     // Send To Ping (32783) or Tracer (32784) with the address to hand over.
     void sendToRequested(int id, const QString& address);
-    // Close Connection was refused; text is the system's reason, for the frame's prompt pane.
+    // Close Connection was refused; text gives the system's reason and what would allow it. The
+    // frame shows it until the next command.
     void closeFailed(const QString& text);
     // Timer 110 fired; the logger wakes on it before the refresh runs.
     void refreshTimerTicked();

@@ -1,5 +1,9 @@
 #include "conn/ConnModelErrors.h"
 
+#include "platform/SystemError.h"
+
+#include <cerrno>
+
 namespace corvale {
 
 namespace {
@@ -27,6 +31,23 @@ std::string SetItemColorErrorText(int listIndex, int rowCount)
 {
     return InternalErrorText("SetItemColor(item = " + std::to_string(listIndex) +
                              ", ...)\t\nm_pListCtrl->GetItemCount() = " + std::to_string(rowCount));
+}
+
+bool IsCloseRefusal(int error)
+{
+    return error != 0 && error != ENOENT;
+}
+
+std::string CloseRefusalText(int error)
+{
+    if (!IsCloseRefusal(error))
+        return {};
+    std::string text = "Close Connection: " + FormatSystemError(error);
+    // Closing another program's connection takes the network administration capability.
+    if (error == EPERM)
+        text += ". Closing connections needs the network administration capability (CAP_NET_ADMIN), "
+                "which this program does not have.";
+    return text;
 }
 
 } // namespace corvale

@@ -11,4 +11,9 @@ std::string RemoveProtocolErrorText(bool udp, int64_t nBeg, int64_t nEnd, int64_
                                     size_t itemCount);
 std::string SetItemColorErrorText(int listIndex, int rowCount);
 
+// Close Connection's answer for one connection: closed (0) or already gone (ENOENT) is no failure.
+bool IsCloseRefusal(int error);
+// The status-bar text for a refusal of Close Connection; empty when there was none.
+std::string CloseRefusalText(int error);
+
 } // namespace corvale

@@ -34,8 +34,10 @@ void ConnModel::MonitorStep(ConnItem& item, int listIndex, bool matched, bool cl
         if (!close)
             m_alerts.RaiseAlarm(item);
     }
-    // UDP items carry the LISTEN state, so only TCP connections are ever closed.
-    if (close && item.key.state != MIB_TCP_STATE_LISTEN)
+    // UDP items carry the LISTEN state, so only TCP connections are ever closed. A vanished item
+    // (state 0) is never asked for: the kernel's lookup would find whatever holds its endpoints now,
+    // the restarted listener of a vanished LISTEN item among them.
+    if (close && !item.closed && item.key.state != MIB_TCP_STATE_LISTEN)
         CloseConnection(item);
 }
 

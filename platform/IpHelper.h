@@ -25,7 +25,8 @@ struct MibUdpRow
 using MibTcpTable = std::vector<MibTcpRow>;
 using MibUdpTable = std::vector<MibUdpRow>;
 
-enum MibTcpState : uint32_t {
+enum MibTcpState : uint32_t
+{
     MIB_TCP_STATE_CLOSED = 1,
     MIB_TCP_STATE_LISTEN = 2,
     MIB_TCP_STATE_SYN_SENT = 3,
@@ -53,7 +54,8 @@ public:
     virtual int GetTcpTable(MibTcpTable& table, bool sorted) = 0;
     virtual int GetUdpTable(MibUdpTable& table, bool sorted) = 0;
 
-    // Only state MIB_TCP_STATE_DELETE_TCB is supported: it closes the connection.
+    // Only state MIB_TCP_STATE_DELETE_TCB is supported: it closes the connection with exactly the
+    // row's endpoints. ENOENT when there is none; a listener is never closed.
     virtual int SetTcpEntry(const MibTcpRow& row) = 0;
 };
 

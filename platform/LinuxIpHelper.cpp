@@ -174,16 +174,20 @@ int AskAboutSocket(NetlinkSocket& sock, std::vector<uint8_t>& buffer, const sock
     }
 }
 
-bool SameEndpoints(const sockdiag::Ipv4Socket& s, const MibTcpRow& row)
+// The socket found is the connection the row names: its four endpoints are exactly the row's, and it
+// is a connection, not a listener (a listener's own endpoints, remote 0.0.0.0:0, name it exactly).
+bool IsRowsConnection(const sockdiag::Ipv4Socket& s, const MibTcpRow& row)
 {
-    return s.localAddr == row.dwLocalAddr && s.localPort == row.dwLocalPort &&
-           s.remoteAddr == row.dwRemoteAddr && s.remotePort == row.dwRemotePort;
+    const uint32_t state = sockdiag::MibTcpState(s.state);
+    return state != 0 && state != MIB_TCP_STATE_LISTEN && s.localAddr == row.dwLocalAddr &&
+           s.localPort == row.dwLocalPort && s.remoteAddr == row.dwRemoteAddr &&
+           s.remotePort == row.dwRemotePort;
 }
 
 // Closes the socket with the row's endpoints, looked up in one address family. The kernel's lookup
 // falls back to a listener on the local port when the connection is gone, so the socket found is
 // checked first and then named by its cookie: a connection that has just closed never takes its
-// listener with it.
+// listener with it, and no request ever closes a listener.
 int DestroyInFamily(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint8_t family, const MibTcpRow& row)
 {
     const uint32_t anyCookie[2] = {INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
@@ -193,7 +197,7 @@ int DestroyInFamily(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint8_t f
                                                                   anyCookie, sock.NextSequence()),
                                    found))
         return error;
-    if (!found.found || !SameEndpoints(found.socket, row))
+    if (!found.found || !IsRowsConnection(found.socket, row))
         return ENOENT;
     sockdiag::LookupAnswer ack;
     return AskAboutSocket(sock, buffer,

@@ -7,6 +7,7 @@
 #include "app/MainFrameFixture.h"
 #include "app/MenuResources.h"
 #include "conn/CConnView.h"
+#include "conn/ConnModelErrors.h"
 #include "ui/CAdvListCtrl.h"
 #include "ui/CFolderBarCtrl.h"
 #include "ui/MessageBox.h"
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 
 namespace corvale {
 namespace {
@@ -570,6 +572,39 @@ TEST_F(CommandRules, StatusPanesShowPromptsAndTheShownViewsStatus)
     frame.ViewFrame()->AddView(tool);
     frame.UpdateStatusBar(tool);
     EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: "));
+}
+
+TEST_F(CommandRules, ACloseRefusalStaysInPaneZeroUntilTheNextCommand)
+{
+    ip.SetSetTcpEntryResult(EPERM);
+    CMainFrame& frame = Start();
+    Select(frame, ColStatus, "ESTABLISHED");
+    ASSERT_TRUE(frame.Commands()->Execute(ID_CLOSE_CONNECTION));
+    const QString refusal = QString::fromStdString(CloseRefusalText(EPERM));
+    EXPECT_EQ(frame.StatusPaneText(0), refusal);
+
+    // A prompt shows over it while the mouse is on a button, and it comes back when the mouse leaves.
+    QStatusTipEvent tip(frame.Commands()->Action(ID_FILE_OPEN)->statusTip());
+    QApplication::sendEvent(&frame, &tip);
+    EXPECT_EQ(frame.StatusPaneText(0), "Open an existing document");
+    QStatusTipEvent empty{QString()};
+    QApplication::sendEvent(&frame, &empty);
+    EXPECT_EQ(frame.StatusPaneText(0), refusal);
+    QMenu* menu = frame.Commands()->Popup(kPopupConnView);
+    emit menu->hovered(frame.Commands()->Action(ID_REFRESH));
+    emit menu->aboutToHide();
+    EXPECT_EQ(frame.StatusPaneText(0), refusal);
+    frame.ConnView()->Update(); // the refresh timer's work is no command
+    EXPECT_EQ(frame.StatusPaneText(0), refusal);
+
+    ASSERT_TRUE(frame.Commands()->Execute(ID_REFRESH));
+    EXPECT_EQ(frame.StatusPaneText(0), "For help, press F1.");
+
+    // A connection that has gone meanwhile is no failure: nothing is shown.
+    ip.SetSetTcpEntryResult(ENOENT);
+    Select(frame, ColStatus, "ESTABLISHED");
+    ASSERT_TRUE(frame.Commands()->Execute(ID_CLOSE_CONNECTION));
+    EXPECT_EQ(frame.StatusPaneText(0), "For help, press F1.");
 }
 
 // ---- keyboard

@@ -1,7 +1,9 @@
 #include "ConnModelFixture.h"
+#include "conn/ConnModelErrors.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace corvale::test {
@@ -66,11 +68,49 @@ TEST_F(ConnMonitorTest, ACloseRuleClosesOnEveryRefreshButNeverListenOrUdp)
     for (int row : {0, 1, 3})
         EXPECT_EQ(rows.rows[size_t(row)].colors, (ItemColors{kSpyText, kSpyBack})) << "row " << row;
 
-    // Gone from the table, it carries state 0 and is asked again until it is dropped.
-    Read({Listen(80), Tcp(5, 81)}, udp);
-    ASSERT_EQ(ip.setTcpEntryCalls.size(), 3u);
-    EXPECT_EQ(ip.setTcpEntryCalls[2].dwState, MIB_TCP_STATE_DELETE_TCB);
-    EXPECT_EQ(ip.setTcpEntryCalls[2].dwRemotePort, Port(50000));
+    // Gone from the table, it is asked no more while it is shown as removed.
+    for (int pass = 0; pass < 3; ++pass)
+        Read({Listen(80), Tcp(5, 81)}, udp);
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 2u);
+}
+
+// The kernel answers a request for a listener's endpoints (remote 0.0.0.0:0) with whatever listens
+// there now, so such a request must never leave the model.
+bool AsksForAListener(const std::vector<MibTcpRow>& calls)
+{
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const MibTcpRow& row) { return row.dwRemoteAddr == 0 && row.dwRemotePort == 0; });
+}
+
+TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTime)
+{
+    model.m_arrMonitor = {LocalPortRule(9090, ActionClose, RuleTcp)};
+    ReadTcp({Listen(9090)});
+    ReadTcp({});                                  // the service stops: the LISTEN item vanishes
+    ReadTcp({Listen(9090)});                      // and listens again while the old item is shown
+    ReadTcp({Listen(9090), Tcp(5, 9090, 50000)}); // its first connection is closed by the rule
+    ReadTcp({Listen(9090)});
+    ReadTcp({Listen(9090)});
+
+    EXPECT_FALSE(AsksForAListener(ip.setTcpEntryCalls));
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    EXPECT_EQ(ip.setTcpEntryCalls[0].dwRemotePort, Port(50000));
+}
+
+TEST_F(ConnMonitorTest, AnItemTheFilterRemovesIsNotAskedForOnThePassThatDropsIt)
+{
+    model.m_arrMonitor = {LocalPortRule(40000, ActionClose)};
+    ReadTcp({Tcp(5, 40000)});
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+
+    model.m_arrFilter = {LocalPortRule(40000, ActionAlarm)};
+    model.ReapplyFilter();
+    ReadTcp({Tcp(5, 40000)});
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    EXPECT_TRUE(model.m_arrItem.empty());
+    // Still in the table, it comes back as a new item that the rule shows and closes.
+    ReadTcp({Tcp(5, 40000)});
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 2u);
 }
 
 TEST_F(ConnMonitorTest, SwitchingMonitorOffRestoresTheProtocolColoursAtTheNextRefresh)
@@ -210,6 +250,30 @@ TEST_F(ConnMonitorTest, MatchingUsesTheCurrentListsEvenWhenTheyChangeBetweenRefr
     EXPECT_FALSE(model.PassesFilter(item));
     model.m_nViewMode = ConnModel::ModeTcp;
     EXPECT_TRUE(model.PassesFilter(item));
+}
+
+struct RefusalCase
+{
+    int error;
+    bool refusal;
+    std::string text;
+};
+
+TEST_F(ConnMonitorTest, CloseRefusalsSayWhyAndWhatWouldAllowIt)
+{
+    const RefusalCase cases[] = {
+        {0, false, ""},
+        {ENOENT, false, ""}, // already gone: nothing to report
+        {EPERM, true,
+         "Close Connection: " + std::string(strerror(EPERM)) +
+             ". Closing connections needs the network administration capability (CAP_NET_ADMIN), which "
+             "this program does not have."},
+        {EOPNOTSUPP, true, "Close Connection: " + std::string(strerror(EOPNOTSUPP))},
+    };
+    for (const RefusalCase& c : cases) {
+        EXPECT_EQ(IsCloseRefusal(c.error), c.refusal) << c.error;
+        EXPECT_EQ(CloseRefusalText(c.error), c.text) << c.error;
+    }
 }
 
 struct StatusCase

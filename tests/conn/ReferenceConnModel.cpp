@@ -276,7 +276,8 @@ void ReferenceConnModel::ApplyMonitor(ConnItem& item, int listIndex)
         if (!close)
             m_alerts.RaiseAlarm(item);
     }
-    if (matched && close && item.key.state != 2)
+    // Not for a vanished or removed item: the system would find whatever holds its endpoints now.
+    if (matched && close && !item.closed && item.key.state != 2)
         CloseConnection(item);
 }
 

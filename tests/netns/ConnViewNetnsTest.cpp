@@ -2,6 +2,7 @@
 #include "app/CommandIds.h"
 #include "conn/AddressText.h"
 #include "conn/CConnView.h"
+#include "conn/RuleFile.h"
 #include "netns/NetnsFixture.h"
 #include "netns/TestSockets.h"
 #include "platform/LinuxIpHelper.h"
@@ -12,8 +13,10 @@
 
 #include <QSignalSpy>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace corvale::test {
@@ -107,6 +110,85 @@ TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListen
     EXPECT_TRUE(TcpAccept(c.listener).Valid());
 }
 
+TEST_F(ConnViewNetns, ACloseRuleSparesAListenerRestartedWithinLeaveTime)
+{
+    const uint16_t port = 9090;
+    ParseRules("TCP; *; 9090; *; *; *; Close; \r\n", m_view->Model().m_arrMonitor);
+    ASSERT_EQ(m_view->Model().m_arrMonitor.size(), 1u);
+    Fd listener = TcpListen("0.0.0.0", port);
+    ASSERT_TRUE(listener.Valid());
+    m_view->Update();
+
+    // The service restarts its listener while the old LISTEN item is still shown as removed.
+    listener = Fd();
+    m_view->Update();
+    Fd restarted = TcpListen("0.0.0.0", port);
+    ASSERT_TRUE(restarted.Valid());
+    m_view->Update();
+    m_view->Update();
+
+    Fd client = TcpConnect("127.0.0.1", port);
+    ASSERT_TRUE(client.Valid()) << "the new listener takes connections";
+    Fd server = TcpAccept(restarted);
+    ASSERT_TRUE(server.Valid()) << "accept() on the new listener works";
+    // The rule still closes the connections on that port.
+    m_view->Update();
+    EXPECT_EQ(ReceiveError(client, 2000), ECONNRESET);
+    Fd again = TcpConnect("127.0.0.1", port);
+    ASSERT_TRUE(again.Valid());
+    EXPECT_TRUE(TcpAccept(restarted).Valid());
+}
+
+TEST_F(ConnViewNetns, CloseConnectionWithAListenRowSelectedClosesOnlyTheConnection)
+{
+    const uint16_t port = 43540;
+    Connection c = Open(port);
+    const uint16_t clientPort = HostPort(test::RowOf(c.client, MIB_TCP_STATE_ESTAB).dwLocalPort);
+    int listenRow = -1;
+    for (int r = 0; r < m_view->List()->GetItemCount(); ++r)
+        if (m_view->List()->GetItemText(r, ColStatus) == "LISTEN")
+            listenRow = r;
+    const int row = RowOf(clientPort, port);
+    ASSERT_GE(listenRow, 0) << "the listener is listed";
+    ASSERT_GE(row, 0) << "the connection is listed";
+    m_view->List()->SelectItem(listenRow);
+    m_view->List()->SelectItem(row);
+    m_view->List()->SetSelectionMark(row);
+    QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
+    EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
+
+    EXPECT_EQ(ReceiveError(c.server, 2000), ECONNRESET);
+    EXPECT_EQ(failures.count(), 0);
+    Fd again = TcpConnect("127.0.0.1", port);
+    ASSERT_TRUE(again.Valid()) << "the listener still takes connections";
+    EXPECT_TRUE(TcpAccept(c.listener).Valid());
+}
+
+TEST_F(ConnViewNetns, CloseConnectionOnAConnectionThatHasJustGoneSaysNothing)
+{
+    const uint16_t port = 43550;
+    Connection c = Open(port);
+    const uint16_t clientPort = HostPort(test::RowOf(c.client, MIB_TCP_STATE_ESTAB).dwLocalPort);
+    const int row = RowOf(port, clientPort); // the server's end, whose local port the listener holds
+    ASSERT_GE(row, 0);
+    m_view->List()->SelectItem(row);
+    m_view->List()->SetSelectionMark(row);
+
+    // Gone at once, without TIME_WAIT, before the list learns of it.
+    const linger reset{1, 0};
+    ASSERT_EQ(setsockopt(c.server.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    c.server = Fd();
+    ASSERT_EQ(ReceiveError(c.client, 2000), ECONNRESET);
+    c.client = Fd();
+    QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
+    EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
+
+    EXPECT_EQ(failures.count(), 0);
+    Fd again = TcpConnect("127.0.0.1", port);
+    ASSERT_TRUE(again.Valid()) << "the listener still takes connections";
+    EXPECT_TRUE(TcpAccept(c.listener).Valid());
+}
+
 TEST_F(ConnViewNetns, CloseConnectionResetsTheSelectedConnection)
 {
     const uint16_t port = 43520;
@@ -141,7 +223,9 @@ TEST_F(ConnViewNetns, WithoutNetAdminCloseConnectionSaysWhyOnce)
 
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString().toStdString(),
-              "Close Connection: " + std::string(strerror(EPERM)));
+              "Close Connection: " + std::string(strerror(EPERM)) +
+                  ". Closing connections needs the network administration capability (CAP_NET_ADMIN), "
+                  "which this program does not have.");
     EXPECT_EQ(ReceiveError(c.server, 200), ETIMEDOUT) << "the connection stays open";
 }
 

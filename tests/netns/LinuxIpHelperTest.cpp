@@ -448,6 +448,48 @@ TEST_F(LinuxIpHelperNetns, ClosingAGoneConnectionLeavesItsListenerAlone)
     EXPECT_TRUE(HasRow(table, RowOf(pair.server, MIB_TCP_STATE_ESTAB))) << Text(table);
 }
 
+// A row that names a listener: its own endpoints (remote 0.0.0.0:0), as a LISTEN item keeps them
+// after it has vanished, or its port on another address, where the kernel's lookup falls back to it.
+struct ListenerCase
+{
+    const char* name;
+    const char* listenAddr;
+    const char* rowLocalAddr;
+};
+
+void PrintTo(const ListenerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ListenerRow : public LinuxIpHelperNetns, public testing::WithParamInterface<ListenerCase>
+{
+};
+
+TEST_P(ListenerRow, IsRefusedAndTheListenerKeepsAccepting)
+{
+    const ListenerCase& c = GetParam();
+    Fd listener = Listen(c.listenAddr, 43400);
+    Pair pair = Connect(listener, "127.0.0.1", 43400);
+    const MibTcpRow row{MIB_TCP_STATE_DELETE_TCB, Ipv4(c.rowLocalAddr), Port(43400), 0, 0};
+
+    EXPECT_EQ(Close(row), ENOENT);
+    MibTcpTable table;
+    ASSERT_EQ(ReadTcp(table), 0);
+    EXPECT_TRUE(HasRow(table, RowOf(listener, MIB_TCP_STATE_LISTEN))) << Text(table);
+    EXPECT_TRUE(HasRow(table, RowOf(pair.server, MIB_TCP_STATE_ESTAB))) << Text(table);
+    Pair again = Connect(listener, "127.0.0.1", 43400);
+    EXPECT_TRUE(again.server.Valid()) << "accept() on the listener still works";
+    EXPECT_EQ(ReceiveError(pair.client, 200), ETIMEDOUT) << "its connection is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ListenerRow,
+                         testing::Values(ListenerCase{"Loopback", "127.0.0.1", "127.0.0.1"},
+                                         ListenerCase{"AnyAddress", "0.0.0.0", "0.0.0.0"},
+                                         ListenerCase{"DualStack", "::", "0.0.0.0"},
+                                         ListenerCase{"ItsPortOnAnotherAddress", "0.0.0.0", "127.0.0.1"}),
+                         [](const testing::TestParamInfo<ListenerCase>& info) { return info.param.name; });
+
 TEST_F(LinuxIpHelperNetns, ClosesTimeWaitAndHalfOpenConnectionsToo)
 {
     Fd listener = Listen("127.0.0.1", 43150);
