@@ -202,8 +202,8 @@ void CMainFrame::CreateStatusBar()
         bar->addWidget(m_pPane[i], 1);
     }
     ShowPrompt(QString());
-    connect(m_pCommands, &CommandTable::aboutToExecute, this, [this] { ShowNotice(QString()); });
     connect(m_pCommands, &CommandTable::promptChanged, this, &CMainFrame::ShowPrompt);
+    connect(m_pCommands, &CommandTable::aboutToExecute, this, [this] { ShowNotice(QString()); });
     UpdateStatusBar(m_pViewFrame->GetCurrentView());
 }
 
