@@ -135,11 +135,9 @@ void CMainFrame::CreateViewBar()
     m_pViewBar->SetImageList(ViewBarImages());
     m_pViewBar->SetIconSize(32);
     for (const ViewBarFolder& folder : ViewBarFolders()) {
-        const int index =
-            m_pViewBar->AddFolder(QString::fromStdString(SettingsTexts()[size_t(folder.caption)]));
+        const int index = m_pViewBar->AddFolder(QString::fromStdString(SettingsTexts()[folder.caption]));
         for (const ViewBarItem& item : folder.items)
-            m_pViewBar->AddItem(index, QString::fromStdString(SettingsTexts()[size_t(item.caption)]),
-                                item.image);
+            m_pViewBar->AddItem(index, QString::fromStdString(SettingsTexts()[item.caption]), item.image);
     }
     connect(m_pViewBar, &CFolderBarCtrl::itemClicked, this,
             [this](int, int item, int) { OnViewBarItemClicked(item); });

@@ -214,27 +214,6 @@ constexpr int kViewBarCommands[kViewBarFolders][kViewBarColumns] = {
     {ID_VIEW_PING, ID_VIEW_TRACER, 0, 0, 0, 0},
 };
 
-// Indices into the settings text catalog.
-enum : int
-{
-    TxtConnections = 88,
-    TxtStatistics,
-    TxtSystem,
-    TxtUtilities,
-    TxtTcp,
-    TxtUdp,
-    TxtSettings,
-    TxtIp,
-    TxtIcmp,
-    TxtNetwork,
-    TxtAdapters,
-    TxtInterface,
-    TxtRoutes,
-    TxtArp,
-    TxtPing,
-    TxtTracer,
-};
-
 constexpr std::array<int, 9> kPopupResources = {
     kPopupConnectDrop, kPopupConnView, kPopupPingView, kPopupStatDrop,   kPopupStatView,
     kPopupSysView,     kPopupSysDrop,  kPopupTray,     kPopupTracerView,
@@ -307,17 +286,18 @@ int ToolbarDropDownMenu(int id)
 
 const std::vector<ViewBarFolder>& ViewBarFolders()
 {
+    using enum SettingsText;
     static const std::vector<ViewBarFolder> folders = {
-        {TxtConnections, {{TxtTcp, 0}, {TxtUdp, 1}, {TxtSettings, 11}}},
-        {TxtStatistics, {{TxtTcp, 0}, {TxtUdp, 1}, {TxtIp, 2}, {TxtIcmp, 3}, {TxtSettings, 11}}},
-        {TxtSystem,
-         {{TxtNetwork, 4},
-          {TxtAdapters, 5},
-          {TxtInterface, 6},
-          {TxtRoutes, 7},
-          {TxtArp, 8},
-          {TxtSettings, 11}}},
-        {TxtUtilities, {{TxtPing, 9}, {TxtTracer, 10}}},
+        {BarConnections, {{BarTcp, 0}, {BarUdp, 1}, {BarSettings, 11}}},
+        {BarStatistics, {{BarTcp, 0}, {BarUdp, 1}, {BarIp, 2}, {BarIcmp, 3}, {BarSettings, 11}}},
+        {BarSystem,
+         {{BarNetwork, 4},
+          {BarAdapters, 5},
+          {BarInterface, 6},
+          {BarRoutes, 7},
+          {BarArp, 8},
+          {BarSettings, 11}}},
+        {BarUtilities, {{BarPing, 9}, {BarTracer, 10}}},
     };
     return folders;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TextCatalogs.h"
+
 #include <span>
 #include <string>
 #include <vector>
@@ -64,16 +66,16 @@ std::span<const ToolbarSlot> ToolbarSlots();
 // The popup resource of a drop-down button's arrow, 0 when the command has none.
 int ToolbarDropDownMenu(int id);
 
-// The view bar: four folders, their items (captions as indices into the settings text catalog) and
-// the command of each cell.
+// The view bar: four folders, their items (captions from the settings text catalog) and the command
+// of each cell.
 struct ViewBarItem
 {
-    int caption;
+    SettingsText caption;
     int image;
 };
 struct ViewBarFolder
 {
-    int caption;
+    SettingsText caption;
     std::vector<ViewBarItem> items;
 };
 inline constexpr int kViewBarFolders = 4;

@@ -12,12 +12,13 @@ namespace corvale {
 namespace {
 
 constexpr uint32_t kAddrNone = 0xFFFFFFFFu;
-// Catalog indices: the connections catalog's state names start at CLOSED, "N/A" follows DELETE_TCB.
-constexpr size_t kFirstStateText = 12;
-constexpr size_t kNotApplicableText = 24;
 constexpr uint32_t kLastState = 12;
-constexpr size_t kTcpText = 3;
-constexpr size_t kUdpText = 4;
+
+// The connections catalog's state names run in state order from CLOSED.
+ConnText StateText(uint32_t state)
+{
+    return ConnText(size_t(ConnText::StateClosed) + state - 1);
+}
 
 std::string Decimal(uint32_t value)
 {
@@ -49,12 +50,12 @@ bool StartSockets()
 
 const std::string& ProtocolText(bool udp)
 {
-    return CommonTexts()[udp ? kUdpText : kTcpText];
+    return CommonTexts()[udp ? CommonText::Udp : CommonText::Tcp];
 }
 
 const std::string& NotApplicableText()
 {
-    return ConnTexts()[kNotApplicableText];
+    return ConnTexts()[ConnText::NotApplicable];
 }
 
 uint32_t InetAddr(const std::string& text)
@@ -84,14 +85,14 @@ std::string PortText(uint16_t hostPort, const std::string& protocol, bool conver
 std::string StateName(uint32_t state)
 {
     if (state >= 1 && state <= kLastState)
-        return ConnTexts()[kFirstStateText + state - 1];
+        return ConnTexts()[StateText(state)];
     return NotApplicableText();
 }
 
 uint32_t StateNumber(const std::string& text)
 {
     for (uint32_t state = 1; state <= kLastState; ++state) {
-        if (ConnTexts()[kFirstStateText + state - 1] == text)
+        if (ConnTexts()[StateText(state)] == text)
             return state;
     }
     return 0;

@@ -22,20 +22,16 @@ namespace corvale {
 
 namespace {
 
-// ConnTexts indices.
-constexpr size_t kTextConnections = 0;
-constexpr size_t kTextTcpConnections = 6;
-constexpr size_t kTextUdpConnections = 7;
-
 struct ColumnSpec
 {
-    size_t heading; // ConnTexts index
+    ConnText heading;
     Qt::Alignment alignment;
 };
 
 constexpr ColumnSpec kColumns[ConnColumnCount] = {
-    {1, Qt::AlignLeft}, {2, Qt::AlignLeft},  {9, Qt::AlignLeft},
-    {3, Qt::AlignLeft}, {10, Qt::AlignLeft}, {4, Qt::AlignHCenter},
+    {ConnText::Protocol, Qt::AlignLeft},   {ConnText::LocalAddress, Qt::AlignLeft},
+    {ConnText::LocalPort, Qt::AlignLeft},  {ConnText::RemoteAddress, Qt::AlignLeft},
+    {ConnText::RemotePort, Qt::AlignLeft}, {ConnText::Status, Qt::AlignHCenter},
 };
 
 // The system's timers do not fire faster than this.
@@ -132,7 +128,7 @@ void CConnView::OnInitialUpdate()
     CViewEx::OnInitialUpdate();
     m_settingsTable.Read(m_reg, ProgramDirectory());
 
-    SetTitle(Q(ConnTexts()[kTextConnections]));
+    SetTitle(Q(ConnTexts()[ConnText::Connections]));
     for (int column = 0; column < ConnColumnCount; ++column) {
         const ColumnSpec& spec = kColumns[column];
         InsertColumn(column, Q(ConnTexts()[spec.heading]), m_options.columnWidths[size_t(column)],
@@ -554,13 +550,13 @@ bool CConnView::OnCommand(int id)
         ToggleAutoRefresh();
         return true;
     case ID_CONN_ALL:
-        SetViewMode(ConnModel::ModeAll, Q(ConnTexts()[kTextConnections]));
+        SetViewMode(ConnModel::ModeAll, Q(ConnTexts()[ConnText::Connections]));
         return true;
     case ID_CONN_TCP:
-        SetViewMode(ConnModel::ModeTcp, Q(ConnTexts()[kTextTcpConnections]));
+        SetViewMode(ConnModel::ModeTcp, Q(ConnTexts()[ConnText::TcpConnections]));
         return true;
     case ID_CONN_UDP:
-        SetViewMode(ConnModel::ModeUdp, Q(ConnTexts()[kTextUdpConnections]));
+        SetViewMode(ConnModel::ModeUdp, Q(ConnTexts()[ConnText::UdpConnections]));
         return true;
     case ID_MONITOR_ADD:
         m_model.AddToMonitor(SelectedRows());

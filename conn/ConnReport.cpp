@@ -13,7 +13,8 @@ namespace corvale {
 namespace {
 
 // Column titles in the connections catalog, in column order.
-constexpr size_t kColumnTitles[] = {1, 2, 9, 3, 10, 4};
+constexpr ConnText kColumnTitles[] = {ConnText::Protocol,      ConnText::LocalAddress, ConnText::LocalPort,
+                                      ConnText::RemoteAddress, ConnText::RemotePort,   ConnText::Status};
 // The line is "%8s, %14s, %12s, %14s, %12s, %8s\n": minimum widths, right-aligned, longer texts whole.
 constexpr size_t kColumnWidths[] = {8, 14, 12, 14, 12, 8};
 constexpr size_t kColumns = std::size(kColumnWidths);
@@ -65,7 +66,7 @@ void WriteHeader(const ReportOut& out, std::time_t now)
     out(" at ");
     out(HeaderTime(tm));
     out("\n\n");
-    const TextCatalog& texts = ConnTexts();
+    const TextCatalog<ConnText>& texts = ConnTexts();
     std::string_view titles[kColumns];
     for (size_t i = 0; i < kColumns; ++i)
         titles[i] = texts[kColumnTitles[i]];

@@ -13,17 +13,17 @@ namespace corvale {
 namespace {
 
 // Tokens of the common catalog.
-constexpr size_t kTcpToken = 3;
-constexpr size_t kUdpToken = 4;
-constexpr size_t kAnyProtocolToken = 5;
-constexpr size_t kAnyValueToken = 6;
-constexpr size_t kSeparatorToken = 7;
+constexpr CommonText kTcpToken = CommonText::Tcp;
+constexpr CommonText kUdpToken = CommonText::Udp;
+constexpr CommonText kAnyProtocolToken = CommonText::AnyProtocol;
+constexpr CommonText kAnyValueToken = CommonText::AnyValue;
+constexpr CommonText kSeparatorToken = CommonText::FieldSeparator;
 
 constexpr const char* kAlarm = "Alarm";
 constexpr const char* kClose = "Close";
 constexpr const char* kLineEnd = "\r\n";
 
-const std::string& Token(size_t index)
+const std::string& Token(CommonText index)
 {
     return CommonTexts()[index];
 }

@@ -1,6 +1,7 @@
 # Window shell: window-free parts.
 corvale_test(test_app_options app/AppOptionsTest.cpp)
 corvale_test(test_shortcut_table app/ShortcutTableTest.cpp)
+corvale_test(test_menu_resources app/MenuResourcesTest.cpp)
 corvale_test(test_blink_state app/BlinkStateTest.cpp)
 corvale_test(test_instance_lock app/InstanceLockTest.cpp)
 corvale_test(test_settings_store app/SettingsStoreTest.cpp)

@@ -1,114 +1,219 @@
 #include "ui/TextCatalogs.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
+#include <map>
+#include <sstream>
 
 namespace corvale {
 namespace {
 
-struct CatalogSize
+// One entry of tests/data/text_catalogs.txt: a text, or an ICMP message table of the ping catalog.
+struct ListedEntry
 {
-    const char* name;
-    const TextCatalog& catalog;
-    size_t size;
+    std::string text;
+    bool isTable = false;
+    std::vector<std::string> table;
+    size_t declaredTableSize = 0;
 };
 
-TEST(TextCatalogs, EachCatalogHasItsFixedNumberOfEntries)
+struct ListedCatalog
 {
-    const PingCatalog& ping = PingTexts();
-    const CatalogSize cases[] = {
-        {"StatTexts", StatTexts(), 77},
-        {"SysTexts", SysTexts(), 97},
-        {"ConnTexts", ConnTexts(), 25},
-        {"CommonTexts", CommonTexts(), 10},
-        {"TracerTexts", TracerTexts(), 13},
-        {"SettingsTexts", SettingsTexts(), 104},
-        {"PingTexts.texts", ping.texts, 15},
-        {"PingTexts.unreachable", ping.unreachable, 16},
-        {"PingTexts.icmpTypes", ping.icmpTypes, 19},
-        {"PingTexts.redirect", ping.redirect, 4},
-        {"PingTexts.timeExceeded", ping.timeExceeded, 2},
-        {"PingTexts.paramProblem", ping.paramProblem, 2},
-    };
-    for (const CatalogSize& c : cases)
-        EXPECT_EQ(c.catalog.size(), c.size) << c.name;
-}
-
-struct Entry
-{
-    const char* name;
-    const TextCatalog& catalog;
-    size_t index;
-    const char* text;
+    size_t declaredSize = 0;
+    std::vector<ListedEntry> entries;
 };
 
-// First and last entries pin the order; misspellings, leading blanks and empty entries are kept as
-// they are, and the entries after an empty one keep their places.
-TEST(TextCatalogs, EntriesSitAtTheirIndicesExactlyAsWritten)
+// The text between the first and the last double quote; false when the line has no such pair.
+bool QuotedText(const std::string& line, std::string& text)
 {
-    const PingCatalog& ping = PingTexts();
-    const Entry cases[] = {
-        {"Stat", StatTexts(), 0, "Name"},
-        {"Stat", StatTexts(), 6, "Van Jacobson's Algorithm"},
-        {"Stat", StatTexts(), 41, "Reassemby timeout"},
-        {"Stat", StatTexts(), 45, "Succesfully fragmented datagrams"},
-        {"Stat", StatTexts(), 60, "Parameter problem messagess sent"},
-        {"Stat", StatTexts(), 76, "Address mask replies sent"},
-        {"Sys", SysTexts(), 0, "Host name"},
-        {"Sys", SysTexts(), 27, "TokenRing"},
-        {"Sys", SysTexts(), 86, "#"},
-        {"Sys", SysTexts(), 94, "    IP Address"},
-        {"Sys", SysTexts(), 95, "    Subnet Mask"},
-        {"Sys", SysTexts(), 96, "Table of IP route entries:"},
-        {"Conn", ConnTexts(), 0, "Connections"},
-        {"Conn", ConnTexts(), 10, "Remote Port"},
-        {"Conn", ConnTexts(), 11, ""},
-        {"Conn", ConnTexts(), 12, "CLOSED"},
-        {"Conn", ConnTexts(), 23, "DELETE_TCB"},
-        {"Conn", ConnTexts(), 24, "N/A"},
-        {"Common", CommonTexts(), 3, "TCP"},
-        {"Common", CommonTexts(), 5, "ANY"},
-        {"Common", CommonTexts(), 6, "*"},
-        {"Common", CommonTexts(), 7, "; "},
-        {"Common", CommonTexts(), 8, ""},
-        {"Common", CommonTexts(), 9, "//"},
-        {"Tracer", TracerTexts(), 0, "Tracer"},
-        {"Tracer", TracerTexts(), 12, "Response Time"},
-        {"Settings", SettingsTexts(), 1, "&Run on Windows startup"},
-        {"Settings", SettingsTexts(), 26, "ViewBar.Folder"},
-        {"Settings", SettingsTexts(), 28, ""},
-        {"Settings", SettingsTexts(), 29, "Toolbar"},
-        {"Settings", SettingsTexts(), 70, ""},
-        {"Settings", SettingsTexts(), 71, "TCP"},
-        {"Settings", SettingsTexts(), 103, "Tracer"},
-        {"Ping", ping.texts, 3, "&Start"},
-        {"Ping", ping.texts, 11, "&Stop"},
-        {"Ping", ping.texts, 12, "Invalid ICMP type"},
-        {"Ping", ping.texts, 13, "Timeout by sending"},
-        {"Ping", ping.texts, 14, "Timeout by receiving"},
-        {"Unreachable", ping.unreachable, 4, "Fragmentation needed and DF set"},
-        {"Unreachable", ping.unreachable, 5, "Source route failed"},
-        {"Unreachable", ping.unreachable, 13, ""},
-        {"Unreachable", ping.unreachable, 15, ""},
-        {"Types", ping.icmpTypes, 0, "Echo reply"},
-        {"Types", ping.icmpTypes, 1, ""},
-        {"Types", ping.icmpTypes, 3, "Dest. unreachable"},
-        {"Types", ping.icmpTypes, 10, ""},
-        {"Types", ping.icmpTypes, 18, "Address mask reply"},
-        {"Redirect", ping.redirect, 3, "Redirect type of service and host"},
-        {"TimeExceeded", ping.timeExceeded, 1, "Frag reassembly time exceeded"},
-        {"ParamProblem", ping.paramProblem, 1, "No wanting parameter"},
-    };
-    for (const Entry& e : cases)
-        EXPECT_EQ(e.catalog[e.index], e.text) << e.name << " " << e.index;
+    const size_t open = line.find('"');
+    const size_t close = line.rfind('"');
+    if (open == std::string::npos || close == open)
+        return false;
+    text = line.substr(open + 1, close - open - 1);
+    return true;
 }
 
+// Reads the list, checking as it goes that every index is the one its position gives.
+std::map<std::string, ListedCatalog> ReadListedCatalogs()
+{
+    std::map<std::string, ListedCatalog> catalogs;
+    std::ifstream in(CORVALE_TEST_DATA "/text_catalogs.txt");
+    EXPECT_TRUE(in) << "cannot open text_catalogs.txt";
+    ListedCatalog* catalog = nullptr;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "catalog") {
+            std::string name;
+            fields >> name;
+            catalog = &catalogs[name];
+            fields >> catalog->declaredSize;
+            continue;
+        }
+        if (catalog == nullptr) {
+            ADD_FAILURE() << "entry before any catalog: " << line;
+            break;
+        }
+        const size_t index = std::stoul(first);
+        const bool inTable = line[0] == ' ';
+        if (inTable) {
+            if (catalog->entries.empty() || !catalog->entries.back().isTable) {
+                ADD_FAILURE() << "table entry outside a table: " << line;
+                break;
+            }
+            std::vector<std::string>& table = catalog->entries.back().table;
+            EXPECT_EQ(index, table.size()) << line;
+            std::string text;
+            EXPECT_TRUE(QuotedText(line, text)) << line;
+            table.push_back(text);
+            continue;
+        }
+        EXPECT_EQ(index, catalog->entries.size()) << line;
+        ListedEntry entry;
+        std::string kind;
+        if (fields >> kind && kind == "table") {
+            entry.isTable = true;
+            fields >> entry.declaredTableSize;
+        } else {
+            EXPECT_TRUE(QuotedText(line, entry.text)) << line;
+        }
+        catalog->entries.push_back(entry);
+    }
+    return catalogs;
+}
+
+const std::map<std::string, ListedCatalog>& Listed()
+{
+    static const std::map<std::string, ListedCatalog> catalogs = ReadListedCatalogs();
+    return catalogs;
+}
+
+template <typename Index> std::vector<ListedEntry> EntriesOf(const TextCatalog<Index>& catalog)
+{
+    std::vector<ListedEntry> entries;
+    for (size_t i = 0; i < catalog.size(); ++i)
+        entries.push_back({catalog[Index(i)], false, {}, 0});
+    return entries;
+}
+
+std::vector<ListedEntry> EntriesOf(const PingCatalog& catalog)
+{
+    std::vector<ListedEntry> entries;
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const PingText index = PingText(i);
+        ListedEntry entry{catalog[index], catalog.IsTable(index), {}, 0};
+        const MessageTable& table = catalog.Table(index);
+        for (size_t code = 0; code < table.size(); ++code)
+            entry.table.push_back(table[code]);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+struct CatalogCase
+{
+    const char* name;
+    std::vector<ListedEntry> (*entries)();
+    size_t enumCount; // the entry count that the catalog's enum names
+};
+
+const CatalogCase kCatalogs[] = {
+    {"StatTexts", [] { return EntriesOf(StatTexts()); }, size_t(StatText::Count)},
+    {"SysTexts", [] { return EntriesOf(SysTexts()); }, size_t(SysText::Count)},
+    {"ConnTexts", [] { return EntriesOf(ConnTexts()); }, size_t(ConnText::Count)},
+    {"CommonTexts", [] { return EntriesOf(CommonTexts()); }, size_t(CommonText::Count)},
+    {"PingTexts", [] { return EntriesOf(PingTexts()); }, size_t(PingText::Count)},
+    {"TracerTexts", [] { return EntriesOf(TracerTexts()); }, size_t(TracerText::Count)},
+    {"SettingsTexts", [] { return EntriesOf(SettingsTexts()); }, size_t(SettingsText::Count)},
+};
+
+void PrintTo(const CatalogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TextCatalogList : public ::testing::TestWithParam<CatalogCase>
+{
+};
+
+// Every entry, misspellings, leading blanks and empty entries included, sits at the index the list
+// gives it; a changed, moved, missing or extra entry anywhere fails.
+TEST_P(TextCatalogList, EveryEntryMatchesTheListInOrder)
+{
+    const CatalogCase& c = GetParam();
+    const auto listed = Listed().find(c.name);
+    ASSERT_NE(listed, Listed().end()) << c.name << " is not in the list";
+    const std::vector<ListedEntry>& expected = listed->second.entries;
+    ASSERT_EQ(expected.size(), listed->second.declaredSize) << "the list itself is short or long";
+
+    const std::vector<ListedEntry> actual = c.entries();
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(c.enumCount, expected.size());
+    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        EXPECT_EQ(actual[i].isTable, expected[i].isTable) << c.name << " " << i;
+        EXPECT_EQ(actual[i].text, expected[i].text) << c.name << " " << i;
+        EXPECT_EQ(actual[i].table, expected[i].table) << c.name << " " << i;
+        EXPECT_EQ(expected[i].table.size(), expected[i].declaredTableSize) << "the list's table " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCatalogs, TextCatalogList, ::testing::ValuesIn(kCatalogs),
+                         [](const ::testing::TestParamInfo<CatalogCase>& info) { return info.param.name; });
+
+TEST(TextCatalogs, ListHoldsTheSevenCatalogs)
+{
+    EXPECT_EQ(Listed().size(), std::size(kCatalogs));
+}
+
+// The names that the views use read the texts they stand for (the ping texts after the message
+// tables included).
+TEST(TextCatalogs, NamedIndicesReadTheirTexts)
+{
+    EXPECT_EQ(ConnTexts()[ConnText::TcpConnections], "TCP Connections");
+    EXPECT_EQ(ConnTexts()[ConnText::RemotePort], "Remote Port");
+    EXPECT_EQ(ConnTexts()[ConnText::StateEstablished], "ESTABLISHED");
+    EXPECT_EQ(ConnTexts()[ConnText::NotApplicable], "N/A");
+    EXPECT_EQ(CommonTexts()[CommonText::FieldSeparator], "; ");
+    EXPECT_EQ(CommonTexts()[CommonText::AnyValue], "*");
+    EXPECT_EQ(SettingsTexts()[SettingsText::BarConnections], "Connections");
+    EXPECT_EQ(SettingsTexts()[SettingsText::BarTracer], "Tracer");
+    EXPECT_EQ(TracerTexts()[TracerText::ColumnResponseMsg], "Response Msg");
+
+    EXPECT_EQ(size_t(PingText::InvalidIcmpType), 17u);
+    EXPECT_EQ(PingTexts()[PingText::InvalidIcmpType], "Invalid ICMP type");
+    EXPECT_EQ(PingTexts()[PingText::TimeoutByReceiving], "Timeout by receiving");
+    EXPECT_EQ(PingTexts().Table(PingText::IcmpTypes)[3], "Dest. unreachable");
+    EXPECT_EQ(PingTexts().Table(PingText::UnreachableCodes)[5], "Source route failed");
+    EXPECT_EQ(PingTexts().Table(PingText::ParamProblemCodes)[1], "No wanting parameter");
+}
+
+// A table entry has no text and a text entry has no table, so reading the wrong kind gives empty.
+TEST(TextCatalogs, PingEntriesAreTextsOrTablesNeverBoth)
+{
+    const PingCatalog& ping = PingTexts();
+    for (size_t i = 0; i < ping.size(); ++i) {
+        const PingText index = PingText(i);
+        if (ping.IsTable(index)) {
+            EXPECT_TRUE(ping[index].empty()) << i;
+        } else {
+            EXPECT_EQ(ping.Table(index).size(), 0u) << i;
+        }
+    }
+}
+
+// The state names run in state order from CLOSED: the state texts are looked up by that offset.
 TEST(TextCatalogs, TcpStateNamesRunInStateOrder)
 {
     const char* states[] = {"CLOSED",    "LISTEN",     "SYN_SENT", "SYN_RCVD", "ESTABLISHED", "FIN_WAIT1",
                             "FIN_WAIT2", "CLOSE_WAIT", "CLOSING",  "LAST_ACK", "TIME_WAIT",   "DELETE_TCB"};
     for (size_t i = 0; i < std::size(states); ++i)
-        EXPECT_EQ(ConnTexts()[12 + i], states[i]);
+        EXPECT_EQ(ConnTexts()[ConnText(size_t(ConnText::StateClosed) + i)], states[i]);
+    EXPECT_EQ(size_t(ConnText::StateDeleteTcb) - size_t(ConnText::StateClosed), std::size(states) - 1);
 }
 
 } // namespace
