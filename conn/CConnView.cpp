@@ -329,21 +329,11 @@ void CConnView::InternalError(const std::string& message)
 
 void CConnView::ApplyColours()
 {
-    const ConnColors& c = m_model.m_colors;
     SetRedraw(false);
     int row = 0;
     for (const ConnItem& item : m_model.m_arrItem) {
-        if (!item.visible)
-            continue;
-        const bool udp = item.key.udp != 0;
-        ItemColors colors{c.ProtocolText(udp), c.ProtocolBack(udp)};
-        if (item.isNew)
-            colors.back = c.newBack;
-        else if (item.closed)
-            colors.back = c.removedBack;
-        else if (item.monitored)
-            colors = {c.spyText, c.spyBack};
-        SetItemColor(row++, colors);
+        if (item.visible)
+            SetItemColor(row++, m_model.RowColors(item));
     }
     List()->RowModel()->UpdateAllRows();
     SetRedraw(true);

@@ -381,4 +381,16 @@ ItemColors ConnModel::ProtocolColors(const ConnItem& item) const
     return {m_colors.ProtocolText(udp), m_colors.ProtocolBack(udp)};
 }
 
+ItemColors ConnModel::RowColors(const ConnItem& item) const
+{
+    const COLORREF protocolText = m_colors.ProtocolText(item.key.udp != 0);
+    if (item.isNew)
+        return {protocolText, m_colors.newBack};
+    if (item.closed)
+        return {protocolText, m_colors.removedBack};
+    if (item.monitored)
+        return {m_colors.spyText, m_colors.spyBack};
+    return ProtocolColors(item);
+}
+
 } // namespace corvale

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <cstdint>
-#include <ctime>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "conn/ConnKeyIndex.h"
 #include "conn/ConnRowSink.h"
 #include "conn/ConnRule.h"
 #include "conn/ConnRuleMatcher.h"
 #include "conn/ConnTypes.h"
 #include "platform/IpHelper.h"
+
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace corvale {
 
@@ -21,7 +21,12 @@ using ConnSnapshot = std::vector<ConnKey>;
 class ConnModel
 {
 public:
-    enum ViewMode : int { ModeAll = 0, ModeTcp = 1, ModeUdp = 2 };
+    enum ViewMode : int
+    {
+        ModeAll = 0,
+        ModeTcp = 1,
+        ModeUdp = 2
+    };
 
     ConnModel(IpHelper& ipHelper, ConnRowSink& rows, ConnErrorSink& errors, ConnAlertSink& alerts);
 
@@ -40,6 +45,9 @@ public:
     bool MatchMonitor(const ConnItem& item, bool& close) const;
     void ApplyMonitor(ConnItem& item, int listIndex);
     int CloseConnection(const ConnItem& item);
+    // The colours of a shown row after a colour change: new first, then removed, then monitored,
+    // else the protocol's own.
+    ItemColors RowColors(const ConnItem& item) const;
 
     // Commands on selected rows, given as list indices in selection order.
     void AddToMonitor(const std::vector<int>& rows);

@@ -326,7 +326,7 @@ TEST_F(ConnViewTest, KeyPackingKeepsEveryFieldOfTableRows)
     }
 }
 
-TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
+TEST_F(ConnViewTest, ApplyColoursGivesAgedRowsTheChangedProtocolColours)
 {
     m_ip.SetTcp({kEstablished, kListen});
     Show();
@@ -338,6 +338,55 @@ TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
     m_view->ApplyColours();
     EXPECT_EQ(Colors(0), (ItemColors{0x445566, 0x112233}));
     EXPECT_EQ(Colors(1), (ItemColors{0x445566, 0x112233}));
+}
+
+// Rows that are new, removed and monitored at once: new wins over removed, removed over monitored,
+// monitored over the protocol colours, for TCP and UDP rows alike.
+TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
+{
+    m_ip.SetTcp({Tcp("10.0.0.1", 40001, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40002, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40003, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40004, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB)});
+    m_ip.SetUdp({Udp("0.0.0.0", 53), Udp("0.0.0.0", 67), Udp("0.0.0.0", 68)});
+    Show();
+    ConnModel& model = m_view->Model();
+    model.m_colors = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    struct Case
+    {
+        uint16_t localPort;
+        bool isNew, closed, monitored;
+        ItemColors expected;
+    };
+    const Case cases[] = {
+        {40001, true, true, true, {0x01, 0x07}},    // TCP: new wins over removed and monitored
+        {40002, false, true, true, {0x01, 0x08}},   // removed wins over monitored
+        {40003, false, false, true, {0x05, 0x06}},  // monitored wins over the protocol colours
+        {40004, false, false, false, {0x01, 0x02}}, // plain TCP
+        {53, true, false, true, {0x03, 0x07}},      // UDP: new wins over monitored
+        {67, false, true, true, {0x03, 0x08}},      // removed wins over monitored
+        {68, false, false, false, {0x03, 0x04}},    // plain UDP
+    };
+    for (ConnItem& item : model.m_arrItem) {
+        for (const Case& c : cases) {
+            if (HostPort(item.key.localPort) == c.localPort) {
+                item.isNew = c.isNew;
+                item.closed = c.closed;
+                item.monitored = c.monitored;
+            }
+        }
+    }
+    m_view->ApplyColours();
+
+    ASSERT_EQ(Rows(), int(std::size(cases)));
+    for (int row = 0; row < Rows(); ++row) {
+        const ConnItem& item = model.m_arrItem[size_t(model.RowItem(row))];
+        for (const Case& c : cases) {
+            if (HostPort(item.key.localPort) == c.localPort) {
+                EXPECT_EQ(Colors(row), c.expected) << c.localPort;
+            }
+        }
+    }
 }
 
 // ---- commands on selected rows

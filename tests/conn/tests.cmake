@@ -5,5 +5,6 @@ corvale_test(test_conn_model_diff conn/ConnModelDiffTest.cpp conn/ReferenceConnM
 corvale_test(test_conn_settings_table conn/ConnSettingsTableTest.cpp)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 corvale_test(test_conn_view conn/CConnViewTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
-corvale_test(test_conn_model conn/ConnModelTest.cpp conn/ConnMonitorTest.cpp conn/ReferenceConnModel.cpp)
+corvale_test(test_conn_model conn/ConnModelTest.cpp conn/ConnMonitorTest.cpp conn/ConnRowColorsTest.cpp
+             conn/ReferenceConnModel.cpp)
 corvale_test(test_conn_rule conn/ConnRuleTest.cpp)
