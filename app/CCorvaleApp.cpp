@@ -7,13 +7,16 @@
 
 namespace corvale {
 
-CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip) : m_reg(reg), m_ip(ip) {}
+CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files)
+    : m_reg(reg), m_ip(ip), m_files(files)
+{
+}
 
 CCorvaleApp::~CCorvaleApp() = default;
 
 bool CCorvaleApp::InitInstance()
 {
-    m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip);
+    m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files);
     if (!m_pFrame->Create()) {
         m_pFrame.reset();
         return false;

@@ -5,6 +5,7 @@
 namespace corvale {
 
 class CMainFrame;
+class FileDialog;
 class IpHelper;
 class Registry;
 
@@ -13,7 +14,7 @@ class Registry;
 class CCorvaleApp
 {
 public:
-    CCorvaleApp(Registry& reg, IpHelper& ip);
+    CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files);
     ~CCorvaleApp();
 
     // The start-up sequence; false when the frame could not be made.
@@ -23,6 +24,7 @@ public:
 private:
     Registry& m_reg;
     IpHelper& m_ip;
+    FileDialog& m_files;
     std::unique_ptr<CMainFrame> m_pFrame;
 };
 

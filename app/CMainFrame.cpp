@@ -48,8 +48,8 @@ QRect DefaultGeometry()
 
 } // namespace
 
-CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, QWidget* parent)
-    : QMainWindow(parent), m_reg(reg), m_ip(ip)
+CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, QWidget* parent)
+    : QMainWindow(parent), m_reg(reg), m_ip(ip), m_files(files)
 {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -79,6 +79,7 @@ bool CMainFrame::Create()
     m_lock.Acquire(); // marks a running instance; nothing depends on the outcome
     ReadOptions();
     RegisterCommands();
+    UpdateViewBarState();
     m_pCommands->FillMenuBar(menuBar());
     m_pTray->SetMenu(m_pCommands->Popup(kPopupTray));
     CreateToolbar();
@@ -147,6 +148,16 @@ void CMainFrame::OnViewBarItemClicked(int item)
 {
     if (const int id = ViewBarCommand(m_pViewBar->GetOpenFolder(), item); id != 0)
         m_pCommands->Execute(id);
+}
+
+void CMainFrame::UpdateViewBarState()
+{
+    for (int folder = 0; folder < m_pViewBar->GetFolderCount(); ++folder) {
+        for (int item = 0; item < m_pViewBar->GetItemCount(folder); ++item) {
+            if (const int id = ViewBarCommand(folder, item); id != 0)
+                m_pViewBar->SetItemEnabled(folder, item, m_pCommands->State(id).enabled);
+        }
+    }
 }
 
 void CMainFrame::ReadLayout()
@@ -270,7 +281,8 @@ void CMainFrame::RaiseAlarm(const ConnItem&)
 
 bool CMainFrame::IsHideToTray() const
 {
-    return m_options.hide && m_pTray->IsShown();
+    // Asked each time: the notification area may come or go while the program runs.
+    return m_options.hide && m_pTray->IsAvailable();
 }
 
 void CMainFrame::ToggleMinimized()

@@ -22,6 +22,7 @@ class CSysTray;
 class CViewEx;
 class CViewFrame;
 class CommandTable;
+class FileDialog;
 class IpHelper;
 class Registry;
 class ShortcutFilter;
@@ -37,7 +38,8 @@ public:
     static constexpr int kToolbarUpdateMs = 250;
     static constexpr int kStatusBarMinHeight = 20;
 
-    CMainFrame(Registry& reg, IpHelper& ip, QWidget* parent = nullptr);
+    // `files` answers the rule file commands' dialogs.
+    CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Frame creation; false when the frame cannot be made.
@@ -80,6 +82,8 @@ public:
     void ApplyToolbarText(bool on);
     // A view-bar item of the open folder was clicked.
     void OnViewBarItemClicked(int item);
+    // Enables the view bar's items as their commands' rules say, as the toolbar's buttons are.
+    void UpdateViewBarState();
 
     // ConnAlertSink
     void RaiseAlarm(const ConnItem& item) override;
@@ -131,6 +135,7 @@ private:
 
     Registry& m_reg;
     IpHelper& m_ip;
+    FileDialog& m_files;
     AppOptions m_options;
     AppOptionsTable m_optionsTable{m_options};
     CShortcutTable m_shortcuts;

@@ -24,11 +24,16 @@ bool CSysTray::Create(const QIcon& icon, const QString& tip)
     m_normalIcon = icon;
     m_trayIcon.setIcon(icon);
     m_trayIcon.setToolTip(tip);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return false;
+    // Shown even while there is no notification area yet (it often starts after the program at
+    // log-on): the toolkit embeds the icon as soon as one appears.
     m_trayIcon.show();
     m_bShown = true;
     return true;
+}
+
+bool CSysTray::IsAvailable() const
+{
+    return m_bShown && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void CSysTray::AddBlinkIcon(const QIcon& icon)

@@ -14,8 +14,8 @@ class QMenu;
 namespace corvale {
 
 // The program's icon in the notification area: its tip, the click notifications for the frame, the
-// tray menu, and blinking for alarms. Without a notification area there is no icon; blinking still
-// keeps its state so that the rest of the program behaves the same.
+// tray menu, and blinking for alarms. The icon waits for a notification area that is not there yet;
+// without one blinking still keeps its state so that the rest of the program behaves the same.
 class CSysTray : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     explicit CSysTray(QObject* parent = nullptr);
     ~CSysTray() override;
 
-    // Adds the icon; false (no icon) when the icon is null or there is no notification area.
+    // Adds the icon, now or when a notification area appears; false (no icon) when the icon is null.
     bool Create(const QIcon& icon, const QString& tip);
     void AddBlinkIcon(const QIcon& icon);
     // The menu shown on a right click; its first item is drawn as the default.
@@ -40,7 +40,10 @@ public:
     // One tick of the blink timer (timer 5555).
     void OnTimer();
 
+    // The icon has been added (and not removed), whether or not a notification area shows it.
     bool IsShown() const { return m_bShown; }
+    // The icon is in a notification area now, where a click can bring the window back.
+    bool IsAvailable() const;
     bool IsBlinking() const { return m_timer.isActive(); }
     // The blink icon on show, BlinkState::kNormalIcon for the normal one.
     int ShownIcon() const { return m_nShownIcon; }

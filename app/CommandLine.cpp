@@ -3,14 +3,76 @@
 #include "conn/ConnModel.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <getopt.h>
 #include <string_view>
 
 namespace corvale {
 namespace {
 
-constexpr std::string_view kReportOption = "--report";
 constexpr std::string_view kConnectionsReport = "connections";
+
+// getopt_long answers these for the long forms; numbers above any letter, so that its optopt tells a
+// long option's trouble from an unknown letter.
+enum LongOption
+{
+    kOptReport = 256,
+    kOptTcp,
+    kOptUdp,
+    kOptConvert,
+    kOptHelp,
+    kOptVersion
+};
+
+// "-": words that are no option come back in their place (code 1); ":": a missing value answers ':'.
+constexpr const char* kShortOptions = "-:hV";
+constexpr option kLongOptions[] = {
+    {"report", required_argument, nullptr, kOptReport},
+    {"tcp", no_argument, nullptr, kOptTcp},
+    {"udp", no_argument, nullptr, kOptUdp},
+    {"convert", no_argument, nullptr, kOptConvert},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The toolkit's window options that take the next word as their value (QGuiApplication, QApplication
+// and the X11 platform); its other options, and unknown ones, are single words.
+constexpr std::string_view kWindowOptionsWithValue[] = {"-platform",
+                                                        "-platformpluginpath",
+                                                        "-platformtheme",
+                                                        "-plugin",
+                                                        "-qwindowgeometry",
+                                                        "-geometry",
+                                                        "-qwindowicon",
+                                                        "-icon",
+                                                        "-qwindowtitle",
+                                                        "-title",
+                                                        "-session",
+                                                        "-display",
+                                                        "-name",
+                                                        "-visual",
+                                                        "-style",
+                                                        "-stylesheet"};
+
+// A single dash and more than one letter: -style, -session, -platform=... (-h and -V are ours).
+bool IsWindowOption(std::string_view arg)
+{
+    return arg.size() > 2 && arg[0] == '-' && arg[1] != '-';
+}
+
+bool TakesValue(std::string_view arg)
+{
+    return std::find(std::begin(kWindowOptionsWithValue), std::end(kWindowOptionsWithValue), arg) !=
+           std::end(kWindowOptionsWithValue);
+}
+
+// An option as the user typed it, without a value given with "=".
+std::string OptionWord(std::string_view arg)
+{
+    return std::string(arg.substr(0, arg.starts_with("--") ? arg.find('=') : std::string_view::npos));
+}
 
 CommandLineOptions Invalid(std::string error)
 {
@@ -35,48 +97,116 @@ bool WriteAll(std::FILE* file, const std::string& text)
 CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
 {
     CommandLineOptions options;
-    if (argc <= 1)
+    if (argc < 1)
         return options;
 
-    const std::string_view first = argv[1];
-    if (argc == 2 && first == "--help") {
-        options.action = CommandLineOptions::Help;
-        return options;
-    }
-    if (argc == 2 && first == "--version") {
-        options.action = CommandLineOptions::Version;
-        return options;
+    // The toolkit's words are taken out first: getopt would read -style as the letters s, t, y, l, e.
+    std::vector<char*> ours{const_cast<char*>(argv[0])};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            for (; i < argc; ++i)
+                ours.push_back(const_cast<char*>(argv[i]));
+            break;
+        }
+        if (!IsWindowOption(arg)) {
+            ours.push_back(const_cast<char*>(argv[i]));
+            continue;
+        }
+        options.windowArgs.emplace_back(arg);
+        if (TakesValue(arg)) {
+            if (i + 1 >= argc)
+                return Invalid("'" + std::string(arg) + "' needs a value");
+            options.windowArgs.emplace_back(argv[++i]);
+        }
     }
 
+    // getopt keeps its state in globals: optind 0 starts it afresh, opterr 0 keeps it quiet.
+    optind = 0;
+    opterr = 0;
+    const int count = int(ours.size());
+    ours.push_back(nullptr);
+    std::vector<std::string> given; // our options as typed, in their order
+    std::string alone;              // -h, --help, -V or --version as typed
+    std::string secondAlone;        // another of them after it
+    std::string protocolOption;     // the first of --tcp, --udp, --convert as typed
     bool report = false;
     bool onlyTcp = false;
     bool onlyUdp = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == kReportOption || arg.starts_with("--report=")) {
-            std::string_view kind;
-            if (arg == kReportOption) {
-                if (i + 1 >= argc)
-                    return Invalid("--report needs the report's name");
-                kind = argv[++i];
-            } else {
-                kind = arg.substr(kReportOption.size() + 1);
+    for (;;) {
+        // Each word holds one option (letters are never grouped: "-hV" is the toolkit's), so the word
+        // read is the one where getopt stood.
+        const size_t at = size_t(std::max(optind, 1));
+        const int c = getopt_long(count, ours.data(), kShortOptions, kLongOptions, nullptr);
+        if (c == -1)
+            break;
+        const std::string word = at < size_t(count) ? OptionWord(ours[at]) : std::string();
+        switch (c) {
+        case 1:
+            return Invalid("unexpected argument '" + std::string(optarg) + "'");
+        case ':':
+            return Invalid("'" + word + "' needs the report's name");
+        case '?':
+            if (optopt > 0 && optopt < kOptReport)
+                return Invalid("unknown option '-" + std::string(1, char(optopt)) + "'");
+            if (optopt != 0)
+                return Invalid("'" + word + "' takes no value");
+            return Invalid("unknown option '" + word + "'");
+        case 'h':
+        case kOptHelp:
+        case 'V':
+        case kOptVersion:
+            if (!alone.empty()) {
+                if (secondAlone.empty())
+                    secondAlone = word;
+                break;
             }
-            if (kind != kConnectionsReport)
-                return Invalid("unknown report '" + std::string(kind) + "'");
+            options.action =
+                c == 'h' || c == kOptHelp ? CommandLineOptions::Help : CommandLineOptions::Version;
+            alone = word;
+            break;
+        case kOptReport:
+            if (optarg != kConnectionsReport)
+                return Invalid("unknown report '" + std::string(optarg) + "'");
             report = true;
-        } else if (arg == "--tcp") {
+            break;
+        case kOptTcp:
             onlyTcp = true;
-        } else if (arg == "--udp") {
+            break;
+        case kOptUdp:
             onlyUdp = true;
-        } else if (arg == "--convert") {
+            break;
+        case kOptConvert:
             options.convert = true;
-        } else {
-            return Invalid("unknown argument '" + std::string(arg) + "'");
+            break;
         }
+        if (c != 'h' && c != kOptHelp && c != 'V' && c != kOptVersion)
+            given.push_back(word);
+        if (protocolOption.empty() && (c == kOptTcp || c == kOptUdp || c == kOptConvert))
+            protocolOption = word;
     }
-    if (!report)
-        return Invalid("--tcp, --udp and --convert belong to --report connections");
+    if (optind < count)
+        return Invalid("unexpected argument '" + std::string(ours[size_t(optind)]) + "'");
+
+    if (!alone.empty()) {
+        // -h and -V stand alone: anything else with them is a mistake worth pointing at.
+        std::string other = !secondAlone.empty() ? secondAlone
+                            : !given.empty()     ? given.front()
+                                                 : std::string();
+        if (other.empty() && !options.windowArgs.empty())
+            other = options.windowArgs.front();
+        if (!other.empty())
+            return Invalid("'" + other + "' does not go with '" + alone + "'");
+        return options;
+    }
+    if (!report) {
+        if (!protocolOption.empty())
+            return Invalid("'" + protocolOption + "' belongs to --report connections");
+        options.action = CommandLineOptions::Gui;
+        return options;
+    }
+    if (!options.windowArgs.empty())
+        return Invalid("the window's option '" + options.windowArgs.front() + "' does not go with --report");
     if (onlyTcp && onlyUdp)
         return Invalid("--tcp and --udp exclude each other");
     options.action = CommandLineOptions::Report;
@@ -87,16 +217,19 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
 
 std::string UsageText()
 {
-    return "Usage: corvale\n"
+    return "Usage: corvale [window options]\n"
            "       corvale --report connections [--tcp | --udp] [--convert]\n"
-           "       corvale --help | --version\n"
+           "       corvale -h | --help | -V | --version\n"
            "\n"
-           "Without arguments the window opens (in builds that have it).\n"
+           "Without a report the window opens (in builds that have it).\n"
            "  --report connections  print the TCP and UDP tables as one connections report\n"
            "  --tcp, --udp          the TCP table only, the UDP table only\n"
            "  --convert             ports as service names\n"
-           "  --help                this text\n"
-           "  --version             the program's version\n";
+           "  -h, --help            this text\n"
+           "  -V, --version         the program's version\n"
+           "  --                    the end of the options\n"
+           "Window options are the toolkit's own and go to the window: -platform name, -style name,\n"
+           "-display host:screen, -session id, -geometry WxH+X+Y, -reverse, ...\n";
 }
 
 int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options, std::time_t now,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace corvale {
 
@@ -24,6 +25,8 @@ struct CommandLineOptions
     bool udp = true;
     bool convert = false;
     std::string error; // what was wrong, for Invalid
+    // The toolkit's own options for the window (-style fusion, -session id, ...), in their order.
+    std::vector<std::string> windowArgs;
 };
 
 // Exit codes of the command-line forms.
@@ -31,6 +34,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// Our options are read with getopt_long; single-dash words of more than one letter (-style, -session,
+// -platform, ...) belong to the toolkit and go to the window with the value its known ones take.
 CommandLineOptions ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
 

@@ -6,8 +6,6 @@ namespace corvale {
 
 namespace {
 
-std::optional<QString> g_nextFileName;
-
 // "*.*" means every file where these filters come from; the toolkit would read it as names with a point.
 QString Pattern(const QString& pattern)
 {
@@ -56,22 +54,8 @@ QStringList FileDialog::NameFilters(const QString& filter)
     return result;
 }
 
-void FileDialog::SetNextFileName(const QString& name)
+QString QtFileDialog::GetOpenFileName(QWidget* parent, const QString& filter)
 {
-    g_nextFileName = name;
-}
-
-std::optional<QString> FileDialog::TakeNextFileName()
-{
-    std::optional<QString> name;
-    name.swap(g_nextFileName);
-    return name;
-}
-
-QString FileDialog::GetOpenFileName(QWidget* parent, const QString& filter)
-{
-    if (std::optional<QString> name = TakeNextFileName())
-        return *name;
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -79,11 +63,9 @@ QString FileDialog::GetOpenFileName(QWidget* parent, const QString& filter)
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QString FileDialog::GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
-                                    const QString& defaultName)
+QString QtFileDialog::GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                      const QString& defaultName)
 {
-    if (std::optional<QString> name = TakeNextFileName())
-        return *name;
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

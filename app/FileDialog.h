@@ -1,31 +1,37 @@
 #pragma once
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 class QWidget;
 
 namespace corvale {
 
-// The program's file dialogs. Filters are written in the stored "Text|pattern|...||" form; tests
-// answer the next dialog through SetNextFileName instead of showing it.
+// The file dialogs the frame asks for the names of files to open and save. Filters are written in
+// the stored "Text|pattern|...||" form. The frame is given one; tests give it one that answers
+// without showing anything.
 class FileDialog
 {
 public:
+    virtual ~FileDialog() = default;
+
     // Empty when the user cancels.
-    static QString GetOpenFileName(QWidget* parent, const QString& filter);
-    static QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
-                                   const QString& defaultName);
+    virtual QString GetOpenFileName(QWidget* parent, const QString& filter) = 0;
+    virtual QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                    const QString& defaultName) = 0;
 
     // "Monitor files (*.monitor)|*.monitor|All files (*.*)|*.*||" as the toolkit's name filters
     // ("Monitor files (*.monitor)", "All files (*)").
     static QStringList NameFilters(const QString& filter);
+};
 
-    // The next dialog is not shown and answers name (an empty name cancels it).
-    static void SetNextFileName(const QString& name);
-
-private:
-    static std::optional<QString> TakeNextFileName();
+// The toolkit's dialogs, shown modal over the parent.
+class QtFileDialog : public FileDialog
+{
+public:
+    QString GetOpenFileName(QWidget* parent, const QString& filter) override;
+    QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                            const QString& defaultName) override;
 };
 
 } // namespace corvale

@@ -1,6 +1,7 @@
 #include "app/GuiMain.h"
 
 #include "app/CCorvaleApp.h"
+#include "app/FileDialog.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 
@@ -20,7 +21,8 @@ int RunGui(int argc, char** argv)
 
     Registry reg(Registry::DefaultHivePath());
     LinuxIpHelper ipHelper;
-    CCorvaleApp corvale(reg, ipHelper);
+    QtFileDialog files;
+    CCorvaleApp corvale(reg, ipHelper, files);
     if (!corvale.InitInstance())
         return 1;
     return app.exec();

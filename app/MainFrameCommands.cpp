@@ -130,12 +130,14 @@ void CMainFrame::RegisterCommands()
     t.SetHandler(ID_HELP_SUPPORT, [this] { OnHelp(kHelpCommandTopicBase + ID_HELP_SUPPORT); });
     t.SetHandler(ID_HELP_FAQ, [this] { OpenHelpPage(FaqTarget()); });
 
-    // The idle update keeps the toolbar's buttons in step with their rules.
+    // The idle update keeps the toolbar's buttons and the view bar's items in step with their rules.
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setObjectName(QStringLiteral("idleTimer"));
     connect(m_pIdleTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
+        if (isVisible()) {
             UpdateToolbarState();
+            UpdateViewBarState();
+        }
     });
     m_pIdleTimer->start(kToolbarUpdateMs);
 }
@@ -163,7 +165,7 @@ void CMainFrame::OnRefresh()
 
 void CMainFrame::OnFileOpen()
 {
-    const QString path = FileDialog::GetOpenFileName(this, QString::fromLatin1(kRuleFileFilter));
+    const QString path = m_files.GetOpenFileName(this, QString::fromLatin1(kRuleFileFilter));
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->OpenRuleFile(path.toStdString()); err != 0) {
@@ -175,8 +177,8 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnFileSave()
 {
-    const QString path = FileDialog::GetSaveFileName(
-        this, QString::fromLatin1(kRuleFileFilter), QStringLiteral("monitor"), QStringLiteral("ConSettings"));
+    const QString path = m_files.GetSaveFileName(this, QString::fromLatin1(kRuleFileFilter),
+                                                 QStringLiteral("monitor"), QStringLiteral("ConSettings"));
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->SaveRuleFile(path.toStdString()); err != 0) {

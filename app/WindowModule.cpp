@@ -1,5 +1,6 @@
 #include "app/WindowModule.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,59 @@ constexpr const char* kModuleName = "corvale-window.so";
 constexpr const char* kEntryPoint = "corvale_run_gui";
 
 } // namespace
+
+std::string MissingDisplay(const std::vector<std::string>& windowArgs,
+                           const std::function<const char*(const char*)>& getenv)
+{
+    const auto isSet = [&getenv](const char* name) {
+        const char* value = getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    std::string platform;
+    bool displayOption = false;
+    for (size_t i = 0; i + 1 < windowArgs.size(); ++i) {
+        // The last of each wins, as in the toolkit.
+        if (windowArgs[i] == "-platform")
+            platform = windowArgs[i + 1];
+        else if (windowArgs[i] == "-display")
+            displayOption = true;
+    }
+    if (platform.empty() && isSet("QT_QPA_PLATFORM"))
+        platform = getenv("QT_QPA_PLATFORM");
+    const bool x11 = displayOption || isSet("DISPLAY");
+    const bool wayland = isSet("WAYLAND_DISPLAY") || isSet("WAYLAND_SOCKET");
+    if (platform.empty())
+        return x11 || wayland ? std::string() : "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+
+    // "wayland;xcb" is tried in order; each name may carry ":options".
+    std::vector<std::string> unset;
+    const auto missing = [&unset](const char* variable) {
+        if (std::find(unset.begin(), unset.end(), variable) == unset.end())
+            unset.emplace_back(variable);
+    };
+    for (size_t start = 0; start <= platform.size();) {
+        const size_t end = std::min(platform.find(';', start), platform.size());
+        const std::string name = platform.substr(start, std::min(platform.find(':', start), end) - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        if (name == "xcb") {
+            if (x11)
+                return {};
+            missing("DISPLAY");
+        } else if (name.starts_with("wayland")) {
+            if (wayland)
+                return {};
+            missing("WAYLAND_DISPLAY");
+        } else {
+            return {};
+        }
+    }
+    if (unset.empty())
+        return {};
+    const std::string which = unset.size() == 1 ? unset[0] + " is" : unset[0] + " and " + unset[1] + " are";
+    return "no display for the platform " + platform + " (" + which + " not set)";
+}
 
 int RunWindowModule(const std::string& programPath, const std::string& installDir, int argc, char** argv,
                     std::string& err)

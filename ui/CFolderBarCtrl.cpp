@@ -138,6 +138,23 @@ void CFolderBarCtrl::SetItemCaption(int folder, int item, const QString& caption
         RebuildItems();
 }
 
+void CFolderBarCtrl::SetItemEnabled(int folder, int item, bool enabled)
+{
+    if (!ValidItem(folder, item))
+        return;
+    Item& entry = m_folders[size_t(folder)].items[size_t(item)];
+    if (entry.enabled == enabled)
+        return;
+    entry.enabled = enabled;
+    if (folder == m_nOpen && size_t(item) < m_itemWidgets.size())
+        m_itemWidgets[size_t(item)]->setEnabled(enabled);
+}
+
+bool CFolderBarCtrl::IsItemEnabled(int folder, int item) const
+{
+    return ValidItem(folder, item) && m_folders[size_t(folder)].items[size_t(item)].enabled;
+}
+
 void CFolderBarCtrl::SetOpenFolder(int index)
 {
     if (index < 0 || index >= GetFolderCount())
@@ -204,12 +221,13 @@ void CFolderBarCtrl::RebuildItems()
             auto* widget =
                 new CFolderBarItem(items[size_t(i)].icon, items[size_t(i)].caption, m_nIconSize, m_pItemPane);
             widget->setObjectName(QStringLiteral("item%1").arg(i));
+            widget->setEnabled(items[size_t(i)].enabled);
             const int folder = m_nOpen;
             const int data = items[size_t(i)].data;
             connect(widget, &CFolderBarItem::clicked, this,
                     [this, folder, i, data] { emit itemClicked(folder, i, data); });
             connect(widget, &CFolderBarItem::stepRequested, this,
-                    [this, i](int step) { FocusItem(i + step); });
+                    [this, i](int step) { FocusItem(i + step, step); });
             m_pItemLayout->addWidget(widget);
             m_itemWidgets.push_back(widget);
         }
@@ -219,11 +237,15 @@ void CFolderBarCtrl::RebuildItems()
     updateGeometry();
 }
 
-void CFolderBarCtrl::FocusItem(int item)
+void CFolderBarCtrl::FocusItem(int item, int step)
 {
-    if (item >= 0 && item < int(m_itemWidgets.size())) {
-        m_itemWidgets[size_t(item)]->setFocus(Qt::TabFocusReason);
-        m_pScroll->ensureWidgetVisible(m_itemWidgets[size_t(item)], 0, 4);
+    for (; item >= 0 && item < int(m_itemWidgets.size()); item += step) {
+        CFolderBarItem* widget = m_itemWidgets[size_t(item)];
+        if (widget->isEnabled()) {
+            widget->setFocus(Qt::TabFocusReason);
+            m_pScroll->ensureWidgetVisible(widget, 0, 4);
+            return;
+        }
     }
 }
 

@@ -43,6 +43,9 @@ public:
     int GetItemData(int folder, int item) const;
     void SetFolderCaption(int folder, const QString& caption);
     void SetItemCaption(int folder, int item, const QString& caption);
+    // A disabled item is drawn greyed, takes no clicks and is passed over by the arrow keys.
+    void SetItemEnabled(int folder, int item, bool enabled);
+    bool IsItemEnabled(int folder, int item) const;
 
     // Opens a folder (scrolled to its top) and emits folderChanged; an index that does not exist is ignored.
     void SetOpenFolder(int index);
@@ -64,6 +67,7 @@ private:
         QString caption;
         QIcon icon;
         int data = 0;
+        bool enabled = true;
     };
     struct Folder
     {
@@ -76,7 +80,8 @@ private:
     void Relayout();
     void FitFolderCaptions();
     void RebuildItems();
-    void FocusItem(int item);
+    // The focus goes to the first enabled item from `item` on in the direction of `step`.
+    void FocusItem(int item, int step);
     bool ValidItem(int folder, int item) const;
 
     std::vector<Folder> m_folders;

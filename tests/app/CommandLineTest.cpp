@@ -22,6 +22,14 @@ struct Args
     CommandLineOptions Parse() const { return ParseCommandLine(int(argv.size()), argv.data()); }
 };
 
+std::string Joined(const Args& args)
+{
+    std::string text;
+    for (size_t i = 1; i < args.argv.size(); ++i)
+        text += std::string(args.argv[i]) + " ";
+    return text;
+}
+
 TEST(CommandLine, ArgumentsChooseTheAction)
 {
     using A = CommandLineOptions;
@@ -34,10 +42,14 @@ TEST(CommandLine, ArgumentsChooseTheAction)
         bool convert = false;
     } cases[] = {
         {{}, A::Gui},
+        {{"--"}, A::Gui},
         {{"--help"}, A::Help},
+        {{"-h"}, A::Help},
         {{"--version"}, A::Version},
+        {{"-V"}, A::Version},
         {{"--report", "connections"}, A::Report},
         {{"--report=connections"}, A::Report},
+        {{"--report", "connections", "--"}, A::Report},
         {{"--report", "connections", "--tcp"}, A::Report, true, false},
         {{"--udp", "--report", "connections"}, A::Report, false, true},
         {{"--report", "connections", "--convert", "--tcp", "--tcp"}, A::Report, true, false, true},
@@ -49,13 +61,14 @@ TEST(CommandLine, ArgumentsChooseTheAction)
         {{"--report", "connections", "--tcp", "--udp"}, A::Invalid},
         {{"--report", "connections", "extra"}, A::Invalid},
         {{"--help", "--version"}, A::Invalid},
-        {{"-h"}, A::Invalid},
+        {{"-h", "-h"}, A::Invalid},
+        {{"-x"}, A::Invalid},
+        {{"-"}, A::Invalid},
         {{""}, A::Invalid},
     };
+    // One after another in one process: each parse starts afresh whatever the last one left behind.
     for (const Case& c : cases) {
-        std::string name;
-        for (size_t i = 1; i < c.args.argv.size(); ++i)
-            name += std::string(c.args.argv[i]) + " ";
+        const std::string name = Joined(c.args);
         const CommandLineOptions options = c.args.Parse();
         EXPECT_EQ(options.action, c.action) << name;
         if (c.action == A::Report) {
@@ -67,6 +80,64 @@ TEST(CommandLine, ArgumentsChooseTheAction)
             EXPECT_FALSE(options.error.empty()) << name;
         }
     }
+}
+
+TEST(CommandLine, ErrorsNameTheOffendingArgument)
+{
+    const struct
+    {
+        Args args;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--report", "connections", "-x"}, "unknown option '-x'"},
+        {{"--report=connections", "--tcp=yes"}, "'--tcp' takes no value"},
+        {{"--report"}, "'--report' needs the report's name"},
+        {{"--report", "statistics"}, "unknown report 'statistics'"},
+        {{"--report", "connections", "extra"}, "unexpected argument 'extra'"},
+        {{"file.monitor"}, "unexpected argument 'file.monitor'"},
+        {{"--", "-style", "fusion"}, "unexpected argument '-style'"},
+        {{"--convert"}, "'--convert' belongs to --report connections"},
+        {{"--udp", "--tcp"}, "'--udp' belongs to --report connections"},
+        {{"--report", "connections", "--tcp", "--udp"}, "--tcp and --udp exclude each other"},
+        {{"-h", "--version"}, "'--version' does not go with '-h'"},
+        {{"--version", "--report", "connections"}, "'--report' does not go with '--version'"},
+        {{"-V", "-style", "fusion"}, "'-style' does not go with '-V'"},
+        {{"--report", "connections", "-platform", "offscreen"},
+         "the window's option '-platform' does not go with --report"},
+        {{"-style"}, "'-style' needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = c.args.Parse();
+        EXPECT_EQ(options.action, CommandLineOptions::Invalid) << Joined(c.args);
+        EXPECT_EQ(options.error, c.error) << Joined(c.args);
+    }
+}
+
+TEST(CommandLine, TheToolkitsOptionsGoToTheWindowInTheirOrder)
+{
+    using V = std::vector<std::string>;
+    const struct
+    {
+        Args args;
+        V windowArgs;
+    } cases[] = {
+        // A session manager restarts the program with -session; the known options take their value.
+        {{"-session", "10d1e5f6_1700000000"}, V{"-session", "10d1e5f6_1700000000"}},
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse"},
+         V{"-platform", "offscreen", "-style", "fusion", "-reverse"}},
+        {{"-display", ":1", "-style=fusion", "-qwindowgeometry", "640x480+0+0"},
+         V{"-display", ":1", "-style=fusion", "-qwindowgeometry", "640x480+0+0"}},
+        // Unknown ones are single words; after "--" nothing is an option.
+        {{"-widgetcount", "-someday", "--"}, V{"-widgetcount", "-someday"}},
+        {{"-title", "-h"}, V{"-title", "-h"}},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = c.args.Parse();
+        EXPECT_EQ(options.action, CommandLineOptions::Gui) << Joined(c.args) << options.error;
+        EXPECT_EQ(options.windowArgs, c.windowArgs) << Joined(c.args);
+    }
+    EXPECT_TRUE(Args{"-h"}.Parse().windowArgs.empty());
 }
 
 class CommandLineReport : public ::testing::Test
@@ -196,7 +267,7 @@ TEST_F(CommandLineReport, ExitCodesAndStreams)
         EXPECT_EQ(RunCommandLine(Args{"--report", "connections", "--bogus"}.Parse(), m_ip, s.out, s.err),
                   kExitUsage);
         EXPECT_EQ(Streams::Contents(s.out), "");
-        EXPECT_EQ(Streams::Contents(s.err), "corvale: unknown argument '--bogus'\n" + UsageText());
+        EXPECT_EQ(Streams::Contents(s.err), "corvale: unknown option '--bogus'\n" + UsageText());
     }
     {
         Streams s;

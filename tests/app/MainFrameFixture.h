@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "conn/AddressText.h"
 #include "fakes/FakeIpHelper.h"
+#include "fakes/ScriptedFileDialog.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
 
@@ -42,7 +43,7 @@ protected:
 
     CMainFrame& Start()
     {
-        app = std::make_unique<CCorvaleApp>(reg, ip);
+        app = std::make_unique<CCorvaleApp>(reg, ip, files);
         EXPECT_TRUE(app->InitInstance());
         Settle();
         return *app->Frame();
@@ -105,6 +106,7 @@ protected:
     TempDir dir;
     Registry reg{dir.Path() / "registry.reg"};
     FakeIpHelper ip;
+    ScriptedFileDialog files;
     std::unique_ptr<CCorvaleApp> app;
 
 private:

@@ -453,6 +453,33 @@ protected:
     bool Enabled(CMainFrame& frame, int id) { return frame.Commands()->State(id).enabled; }
 };
 
+TEST_F(MainFrameFixture, ViewBarItemsFollowTheirCommandsEnabledState)
+{
+    CMainFrame& frame = Start();
+    CFolderBarCtrl* bar = frame.ViewBar();
+    for (int folder = 0; folder < bar->GetFolderCount(); ++folder) {
+        for (int item = 0; item < bar->GetItemCount(folder); ++item) {
+            const int id = ViewBarCommand(folder, item);
+            EXPECT_EQ(bar->IsItemEnabled(folder, item), frame.Commands()->State(id).enabled) << id;
+        }
+    }
+    // This build has the connections view only.
+    EXPECT_TRUE(bar->IsItemEnabled(0, 1));
+    EXPECT_FALSE(bar->IsItemEnabled(1, 0));
+    bar->SetOpenFolder(1);
+    Settle();
+    auto* tcpStatistics = bar->findChild<QWidget*>("item0");
+    ASSERT_NE(tcpStatistics, nullptr);
+    EXPECT_FALSE(tcpStatistics->isEnabled());
+
+    // A view that comes is offered at the next idle update, as on the toolbar.
+    bar->SetOpenFolder(3);
+    frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->IsItemEnabled(3, 0); }, 5000));
+    EXPECT_TRUE(bar->findChild<QWidget*>("item0")->isEnabled());
+    EXPECT_FALSE(bar->IsItemEnabled(3, 1)) << "no tracer view";
+}
+
 TEST_F(CommandRules, CloseConnectionOnlyForAnEstablishedRowOfTheShownView)
 {
     CMainFrame& frame = Start();
@@ -623,7 +650,7 @@ TEST_F(MainFrameFixture, BuiltInShortcutsWorkUntilTheStoredTableReplacesThem)
         EXPECT_EQ(frame.ConnView()->Title(), "Connections");
         QTest::keyClick(list, Qt::Key_F8);
         EXPECT_EQ(executed.count(), 1) << "F8 is not built in";
-        FileDialog::SetNextFileName(QString()); // Ctrl+O opens the dialog, which is cancelled
+        files.Answer(QString()); // Ctrl+O opens the dialog, which is cancelled
         QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
         ASSERT_EQ(executed.count(), 2);
         EXPECT_EQ(executed.at(1).at(0).toInt(), ID_FILE_OPEN);
@@ -655,19 +682,19 @@ TEST_F(CommandRules, RuleFilesGoThroughTheDialogsAndFailuresShowTheSystemsText)
     frame.Commands()->Execute(ID_MONITOR_ADD);
 
     const QString saved = QString::fromStdString((dir.Path() / "mine.monitor").string());
-    FileDialog::SetNextFileName(saved);
+    files.Answer(saved);
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_SAVE));
     EXPECT_TRUE(std::filesystem::exists(saved.toStdString()));
 
     frame.ConnView()->Model().m_arrMonitor.clear();
-    FileDialog::SetNextFileName(saved);
+    files.Answer(saved);
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_OPEN));
     EXPECT_EQ(frame.ConnView()->Model().m_arrMonitor.size(), 1u);
     EXPECT_TRUE(MessageBox::takeRecords().empty());
 
-    FileDialog::SetNextFileName(QString::fromStdString((dir.Path() / "absent.filter").string()));
+    files.Answer(QString::fromStdString((dir.Path() / "absent.filter").string()));
     frame.Commands()->Execute(ID_FILE_OPEN);
-    FileDialog::SetNextFileName(QString::fromStdString((dir.Path() / "no" / "such.monitor").string()));
+    files.Answer(QString::fromStdString((dir.Path() / "no" / "such.monitor").string()));
     frame.Commands()->Execute(ID_FILE_SAVE);
     const std::vector<MessageBox::Record> boxes = MessageBox::takeRecords();
     MessageBox::setRecording(false);
@@ -677,6 +704,19 @@ TEST_F(CommandRules, RuleFilesGoThroughTheDialogsAndFailuresShowTheSystemsText)
         EXPECT_TRUE(box.text.contains("No such file or directory")) << box.text.toStdString();
     }
     EXPECT_TRUE(boxes[0].text.contains("absent.filter"));
+
+    // Both dialogs offer the rule files; saving proposes ConSettings.monitor.
+    const auto& asked = files.Requests();
+    ASSERT_EQ(asked.size(), 4u);
+    const QString filter = "Monitor files (*.monitor)|*.monitor|Filter files (*.filter)|*.filter|"
+                           "All files (*.*)|*.*||";
+    const bool saves[] = {true, false, false, true};
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].save, saves[i]) << i;
+        EXPECT_EQ(asked[i].filter, filter) << i;
+    }
+    EXPECT_EQ(asked[0].defaultSuffix, "monitor");
+    EXPECT_EQ(asked[0].defaultName, "ConSettings");
 }
 
 TEST(FileDialogFilters, StoredFilterBecomesTheToolkitsNameFilters)

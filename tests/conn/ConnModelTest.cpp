@@ -103,7 +103,11 @@ TEST_P(HighlightTimes, FollowRefreshAndLeaveTime)
 INSTANTIATE_TEST_SUITE_P(ConnModel, HighlightTimes,
                          testing::Values(HighlightCase{1, 3, 3, 2}, HighlightCase{1, 0, 0, 0},
                                          HighlightCase{2, 3, 2, 1}, HighlightCase{3, 3, 1, 0},
-                                         HighlightCase{5, 3, 1, 0}, HighlightCase{2, 4, 2, 1}));
+                                         HighlightCase{5, 3, 1, 0}, HighlightCase{2, 4, 2, 1}),
+                         [](const auto& info) {
+                             return "Refresh" + std::to_string(info.param.refreshTime) + "Leave" +
+                                    std::to_string(info.param.leaveTime);
+                         });
 
 TEST_F(ConnModelTest, ItemHiddenByTheFilterButMatchingAMonitorRuleIsInsertedVisible)
 {

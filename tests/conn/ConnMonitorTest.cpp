@@ -317,7 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{0, true, 2, true, "Connections: TCP: 3; UDP: 1; Monitor: 2; Updated: 13:04:05"},
         StatusCase{1, true, 2, false, "Connections: TCP: 3; UDP: 1; Filter: 1; Updated: 13:04:05"},
         StatusCase{4, true, 5, true,
-                   "Connections: TCP: 3; UDP: 1; Filter: 4; Monitor: 5; Updated: 13:04:05"}));
+                   "Connections: TCP: 3; UDP: 1; Filter: 4; Monitor: 5; Updated: 13:04:05"}),
+    [](const auto& info) {
+        const StatusCase& c = info.param;
+        return "Filter" + std::to_string(c.filterRules) + (c.filterEnabled ? "" : "Off") + "Monitor" +
+               std::to_string(c.monitorRules) + (c.monitorEnabled ? "" : "Off");
+    });
 
 } // namespace
 } // namespace corvale::test

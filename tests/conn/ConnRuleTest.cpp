@@ -1,5 +1,6 @@
 #include "conn/ConnRule.h"
 
+#include "TestNames.h"
 #include "conn/ConnKeyIndex.h"
 #include "conn/ConnRuleMatcher.h"
 
@@ -28,7 +29,10 @@ struct KeysCase
     bool equal;
 };
 
-void PrintTo(const KeysCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const KeysCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class KeysEqualCases : public testing::TestWithParam<KeysCase>
 {
@@ -55,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"UDP ignores the state", kUdp, With(kUdp, &ConnKey::state, 0), true},
         KeysCase{"UDP ignores the remote fields", kUdp, With(kUdp, &ConnKey::remotePort, 9), true},
         KeysCase{"UDP local address differs", kUdp, With(kUdp, &ConnKey::localAddr, 1), false},
-        KeysCase{"the udp flag differs", {1, 2, 0, 0, 2, 0}, {1, 2, 0, 0, 2, 1}, false}));
+        KeysCase{"the udp flag differs", {1, 2, 0, 0, 2, 0}, {1, 2, 0, 0, 2, 1}, false}),
+    [](const auto& info) { return test::TestNameOf(info.param.what); });
 
 TEST(ConnRule, ProtocolMatchesAnyOrTheConnectionsOwn)
 {
@@ -90,7 +95,10 @@ ConnRule Rule(int32_t protocol, std::initializer_list<bool ConnRule::*> uses, Co
     return rule;
 }
 
-void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const MatchCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class KeyMatchesCases : public testing::TestWithParam<MatchCase>
 {
@@ -129,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {&ConnRule::useLocalAddr, &ConnRule::useLocalPort, &ConnRule::useRemoteAddr,
                         &ConnRule::useRemotePort, &ConnRule::useState},
                        kTcp),
-                  kTcp, true}));
+                  kTcp, true}),
+    [](const auto& info) { return test::TestNameOf(info.param.what); });
 
 TEST(ConnRule, RuleFromConnectionUsesEveryFieldOfItsProtocol)
 {

@@ -130,6 +130,43 @@ TEST_F(FolderBarTest, KeyboardMovesAlongTheItemsAndActivates)
     EXPECT_EQ(clicked[0][2].toInt(), 32786);
 }
 
+TEST_F(FolderBarTest, DisabledItemsTakeNoClickAndTheKeysPassThemOver)
+{
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    QSignalSpy clicked(&bar, &CFolderBarCtrl::itemClicked);
+    bar.SetItemEnabled(0, 1, false);
+    bar.SetItemEnabled(1, 0, false); // a folder that is not open keeps it until it opens
+    auto items = Items();
+    EXPECT_FALSE(items[1]->isEnabled());
+    QTest::mouseClick(items[1], Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+
+    items[0]->setFocus();
+    QTest::keyClick(items[0], Qt::Key_Down);
+    EXPECT_TRUE(items[2]->hasFocus()) << "the disabled item is passed over";
+    QTest::keyClick(items[2], Qt::Key_Up);
+    EXPECT_TRUE(items[0]->hasFocus());
+
+    bar.SetOpenFolder(1);
+    Settle();
+    EXPECT_FALSE(Items()[0]->isEnabled());
+    EXPECT_TRUE(Items()[1]->isEnabled());
+    bar.SetOpenFolder(0);
+    Settle();
+    items = Items();
+    EXPECT_FALSE(items[1]->isEnabled()) << "kept while its folder was closed";
+    EXPECT_FALSE(bar.IsItemEnabled(0, 1));
+    EXPECT_TRUE(bar.IsItemEnabled(0, 2));
+    EXPECT_FALSE(bar.IsItemEnabled(0, 7)) << "no such item";
+
+    bar.SetItemEnabled(0, 1, true);
+    EXPECT_TRUE(items[1]->isEnabled());
+    QTest::mouseClick(items[1], Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][2].toInt(), 32775);
+}
+
 TEST_F(FolderBarTest, ItemsScrollWhenTheyDoNotFitAndOpeningResetsTheScroll)
 {
     bar.resize(110, 260);
