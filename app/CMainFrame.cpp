@@ -125,6 +125,7 @@ void CMainFrame::CreateClientArea()
     if (CConnView* conn = ConnView()) {
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
         connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowNotice);
+        connect(conn, &CConnView::alarmSoundFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
     }
     CreateViewBar();

@@ -235,6 +235,7 @@ void CConnView::WaitForTableRead()
 void CConnView::UpdateStatus()
 {
     SetStatusText(Q(m_model.StatusText(std::time(nullptr))), true);
+    ReportSoundFailure();
 }
 
 void CConnView::SetStatusText(const QString& text, bool store)
@@ -471,7 +472,16 @@ int CConnView::CloseSelected()
 void CConnView::PlayAlarmSound(bool soundEnabled, int32_t deviceId)
 {
     if (m_model.m_settings.soundPlay && soundEnabled)
-        m_alarmSound.Play(m_options.soundFile, deviceId);
+        m_alarmSound.Play(AlarmSound::ResolveFile(m_options.soundFile, ProgramDirectory()), deviceId);
+    ReportSoundFailure();
+}
+
+// An alarm that cannot sound would otherwise be silent without a word. The device's verdict
+// comes from the player's thread, so it is looked for again at each refresh.
+void CConnView::ReportSoundFailure()
+{
+    if (const std::string text = m_alarmSound.TakeFailure(); !text.empty())
+        emit alarmSoundFailed(Q(text));
 }
 
 void CConnView::SetViewMode(int mode, const QString& title)

@@ -63,7 +63,8 @@ public:
     // left alone). Answers the first refusal's errno, 0 when each one closed or was already gone.
     int CloseSelected();
     // The alarm's sound: plays General.Sound File when General.Sound Play and the application's
-    // sound option are on, unless a sound is still playing.
+    // sound option are on, unless a sound is still playing. A stored default whose file has gone
+    // plays the bundled sound; a sound that cannot be played is told once (alarmSoundFailed).
     void PlayAlarmSound(bool soundEnabled, int32_t deviceId);
     const AlarmSound& Sound() const { return m_alarmSound; }
 
@@ -102,6 +103,8 @@ signals:
     // Close Connection was refused; text gives the system's reason and what would allow it. The
     // frame shows it until the next command.
     void closeFailed(const QString& text);
+    // The alarm's sound could not be played; text says which file or device and why.
+    void alarmSoundFailed(const QString& text);
     // Timer 110 fired; the logger wakes on it before the refresh runs.
     void refreshTimerTicked();
 
@@ -114,6 +117,7 @@ private:
     void ReadTablesInBackground(bool tcp, bool udp);
     void ApplyTableRead(TableRead& read);
     void UpdateStatus();
+    void ReportSoundFailure();
     void SetViewMode(int mode, const QString& title);
     void ToggleAutoRefresh();
     void ToggleMonitor();

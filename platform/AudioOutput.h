@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +21,11 @@ struct PcmFormat
 };
 
 // An audio output device in playback order. deviceId -1 is ALSA's "default"; other ids index
-// OutputDeviceNames(). Errors are negative errno values as ALSA gives them.
+// OutputDevices(). Errors are negative errno values as ALSA gives them.
 class AudioOutput
 {
 public:
-    AudioOutput() = default;
+    AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();
@@ -34,14 +35,33 @@ public:
     // Queues the bytes; waits at most timeoutMs for the device to take them all.
     // Returns the bytes taken (fewer when the device stopped taking data) or a negative error.
     long Write(const void* data, size_t bytes, int timeoutMs);
-    // Waits at most timeoutMs for what is queued to play out.
-    void Drain(int timeoutMs);
+    // Waits until what is queued has been played: starts a stream that holds less than the start
+    // threshold, then follows the device's own delay. Bounded by that delay at the start plus a
+    // margin, and by 2 s whatever the device says, so a device that stalls cannot hold the caller.
+    void Drain();
+    // Drops what is still queued and closes the device.
     void Close();
+    // Makes every wait of Write and Drain, now and later, return at once. Any thread may call it.
+    void Interrupt();
+
+    // The ALSA name of a device id, "default" for -1; empty when there is no such device.
+    static std::string DeviceName(int deviceId);
 
 private:
+    // Waits at most timeoutMs for the device to have room, or for Interrupt.
+    void WaitWritable(int timeoutMs);
+    // Sleeps at most timeoutMs; false when interrupted.
+    bool Sleep(int timeoutMs);
+
     void* m_pcm = nullptr; // snd_pcm_t*
     size_t m_frameBytes = 0;
+    unsigned m_rate = 0;
+    int m_wake = -1; // eventfd that Interrupt signals
+    std::atomic<bool> m_interrupted{false};
 };
+
+// ALSA's text for a negative error that it returned.
+std::string AudioErrorText(int error);
 
 // The ALSA PCM names of the output devices, in the order ALSA's hints give them.
 struct AudioDevice

@@ -57,48 +57,71 @@ void StoreFormat(const PcmFormat& format, uint8_t (&fmt)[18])
     PutLe16(fmt + 16, format.cbSize);
 }
 
-bool Skip(int fd, uint32_t n)
+void LoadFormat(const uint8_t (&fmt)[18], PcmFormat& format)
 {
-    return ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1);
-}
-
-} // namespace
-
-WavePlayer::~WavePlayer()
-{
-    Join();
-    Release();
-}
-
-bool WavePlayer::OpenFile(const std::string& path)
-{
-    m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_file < 0) {
-        lastError = ErrFile;
-        return false;
-    }
-    uint8_t header[20];
-    uint8_t fmt[18];
-    StoreFormat(format, fmt);
-    uint8_t size[4] = {};
-    bool ok = ReadFull(m_file, header, sizeof header) == sizeof header;
-    const uint32_t formatSize = ok ? Le32(header + 16) : 0;
-    // A format chunk longer than the record is skipped past rather than read over it.
-    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
-    ok = ok && ReadFull(m_file, fmt, taken) == taken && Skip(m_file, formatSize - taken) && Skip(m_file, 4);
     format.formatTag = Le16(fmt);
-    if (!ok || format.formatTag != 1) {
-        ::close(m_file);
-        m_file = -1;
-        lastError = ok ? ErrNotPcm : ErrFile;
-        return false;
-    }
     format.channels = Le16(fmt + 2);
     format.samplesPerSec = Le32(fmt + 4);
     format.avgBytesPerSec = Le32(fmt + 8);
     format.blockAlign = Le16(fmt + 12);
     format.bitsPerSample = Le16(fmt + 14);
     format.cbSize = Le16(fmt + 16);
+}
+
+// Past the end of a file is fine: the reads after it find nothing. What cannot seek is read past.
+void Skip(int fd, uint32_t n)
+{
+    if (n == 0 || ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1))
+        return;
+    uint8_t scrap[4096];
+    while (n > 0) {
+        const size_t want = n < sizeof scrap ? n : sizeof scrap;
+        const size_t got = ReadFull(fd, scrap, want);
+        if (got < want)
+            return;
+        n -= uint32_t(got);
+    }
+}
+
+} // namespace
+
+WavePlayer::~WavePlayer()
+{
+    Stop();
+    Join();
+    Release();
+}
+
+// Every step reads what the file still holds and goes on; the bytes a short read does not reach
+// keep their values, so a file cut short opens with the initial format and data size in their
+// place. Only a file that cannot be opened and a format tag other than PCM fail.
+bool WavePlayer::OpenFile(const std::string& path)
+{
+    m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_file < 0) {
+        systemError = errno;
+        lastError = ErrFile;
+        return false;
+    }
+    uint8_t header[20] = {};
+    ReadFull(m_file, header, sizeof header);
+    const uint32_t formatSize = Le32(header + 16);
+    uint8_t fmt[18];
+    StoreFormat(format, fmt);
+    // A format chunk longer than the record is skipped past rather than read over it.
+    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
+    ReadFull(m_file, fmt, taken);
+    Skip(m_file, formatSize - taken);
+    Skip(m_file, 4);
+    LoadFormat(fmt, format);
+    if (format.formatTag != 1) {
+        ::close(m_file);
+        m_file = -1;
+        lastError = ErrNotPcm;
+        return false;
+    }
+    uint8_t size[4];
+    PutLe32(size, dataSize);
     ReadFull(m_file, size, sizeof size);
     dataSize = Le32(size);
     return true;
@@ -108,7 +131,9 @@ bool WavePlayer::Prepare()
 {
     if (format.avgBytesPerSec == 0)
         format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
-    if (format.avgBytesPerSec == 0 || m_device.Open(deviceId, format) != 0) {
+    const int rc = format.avgBytesPerSec == 0 ? -EINVAL : m_device.Open(deviceId, format);
+    if (rc != 0) {
+        systemError = rc;
         lastError = ErrDevice;
         return false;
     }
@@ -117,6 +142,7 @@ bool WavePlayer::Prepare()
     for (auto& buffer : m_buffers) {
         void* memory = nullptr;
         if (bytes == 0 || posix_memalign(&memory, size_t(page), bytes) != 0) {
+            systemError = ENOMEM;
             lastError = ErrBuffer;
             return false;
         }
@@ -131,7 +157,7 @@ void WavePlayer::Stream()
     const int waitMs = int(uint64_t(bufferSize) * 2000 / format.avgBytesPerSec) + 1;
     uint32_t position = 0;
     unsigned n = 0;
-    while (position < dataSize) {
+    while (position < dataSize && !m_stop) {
         uint8_t* buffer = m_buffers[n % 2];
         if (dataSize - position < bufferSize)
             bufferSize = dataSize - position;
@@ -142,7 +168,9 @@ void WavePlayer::Stream()
         position += bufferSize;
         ++n;
     }
-    m_device.Drain(waitMs);
+    // The device holds far more than the last buffer: wait until it has played what it holds,
+    // not for one buffer's time, or closing it would cut the sound's end off.
+    m_device.Drain();
 }
 
 void WavePlayer::Release()
@@ -161,7 +189,7 @@ void WavePlayer::Release()
 void WavePlayer::PlayThread(WavePlayer* player)
 {
     player->busy = true;
-    if (player->Prepare())
+    if (!player->m_stop && player->Prepare())
         player->Stream();
     player->Release();
     player->busy = false;
@@ -178,6 +206,12 @@ void WavePlayer::Join()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void WavePlayer::Stop()
+{
+    m_stop = true;
+    m_device.Interrupt();
 }
 
 } // namespace corvale

@@ -10,7 +10,7 @@
 namespace corvale {
 
 // Plays one PCM wave file once on a thread of its own, streaming it through two page-aligned
-// buffers. Callers look only at busy.
+// buffers. Callers look only at busy. Destroying a player that still plays ends its sound.
 class WavePlayer
 {
 public:
@@ -38,6 +38,9 @@ public:
     void Start();
     // Waits for the player's thread to end.
     void Join();
+    // Ends the sound early: streaming stops and every wait for the device returns at once.
+    // Any thread may call it; the player's thread still releases the device and clears busy.
+    void Stop();
 
     PcmFormat format;
     uint32_t bufferSize = 8192;
@@ -45,11 +48,14 @@ public:
     std::atomic<bool> busy{false};
     int32_t deviceId = -1;
     int32_t lastError = ErrNone;
+    // The system's code behind lastError: errno for ErrFile, ALSA's negative error for ErrDevice.
+    int systemError = 0;
 
 private:
     AudioOutput m_device;
     uint8_t* m_buffers[2] = {nullptr, nullptr};
     int m_file = -1;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

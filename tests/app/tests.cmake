@@ -13,6 +13,12 @@ corvale_test(test_help_topics app/HelpTopicsTest.cpp)
 if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   corvale_test(test_main_frame app/MainFrameTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  # In a directory of its own with the bundled alarm sound beside it, as the program has it.
+  corvale_test(test_alarm_sound_status app/AlarmSoundStatusTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+  set_target_properties(test_alarm_sound_status PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/alarm)
+  add_dependencies(test_alarm_sound_status beep_wav)
+  add_custom_command(TARGET test_alarm_sound_status POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/beep.wav $<TARGET_FILE_DIR:test_alarm_sound_status>)
   corvale_test(test_qt_keys app/QtKeysTest.cpp ui/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
   corvale_test(test_close_signal app/CloseSignalTest.cpp)
   add_dependencies(test_close_signal corvale)
