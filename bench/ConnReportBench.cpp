@@ -1,6 +1,7 @@
 // The connections report's rows at server sizes, as the log and the command line write them: time
 // per row should stay flat from 1,000 to 100,000 rows. With conversion, ports repeat as they do on
-// a busy server (a few services, many client ports).
+// a busy server: a few services, and client ports spread over the whole ephemeral range (tens of
+// thousands of distinct ports, each of which must cost no look at the services file).
 
 #include "conn/AddressText.h"
 #include "conn/ConnReport.h"
@@ -23,7 +24,7 @@ ConnSnapshot Established(size_t rows)
         std::memcpy(&key.localAddr, local, 4);
         std::memcpy(&key.remoteAddr, remote, 4);
         key.localPort = NetPort(uint16_t(i % 4 == 0 ? 443 : 22));
-        key.remotePort = NetPort(uint16_t(32768 + i % 2000));
+        key.remotePort = NetPort(uint16_t(32768 + i % 28232));
         key.state = 5;
         snapshot.push_back(key);
     }

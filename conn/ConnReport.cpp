@@ -34,7 +34,7 @@ void AppendLine(std::string& text, const std::string_view (&fields)[kColumns])
     text.push_back('\n');
 }
 
-// Port texts of one table: service names looked up once per port and table, numbers otherwise.
+// Port texts of one table: service names from one look at the services file, numbers otherwise.
 class PortTexts
 {
 public:
@@ -46,7 +46,7 @@ public:
         const uint16_t port = HostPort(netPort);
         if (!m_convert)
             return std::string_view(buffer, DecimalText(port, buffer));
-        return m_names.Name(port, m_udp);
+        return m_names.Text(port, m_udp, buffer);
     }
 
 private:
@@ -56,6 +56,25 @@ private:
 };
 
 } // namespace
+
+ConnSnapshot ReportRows(const MibTcpTable& table)
+{
+    ConnSnapshot rows;
+    rows.reserve(table.size());
+    for (const MibTcpRow& row : table)
+        rows.push_back(
+            {row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort, row.dwState, 0});
+    return rows;
+}
+
+ConnSnapshot ReportRows(const MibUdpTable& table)
+{
+    ConnSnapshot rows;
+    rows.reserve(table.size());
+    for (const MibUdpRow& row : table)
+        rows.push_back({row.dwLocalAddr, row.dwLocalPort, 0, 0, MIB_TCP_STATE_LISTEN, 1});
+    return rows;
+}
 
 void WriteHeader(const ReportOut& out, std::time_t now)
 {

@@ -1,8 +1,11 @@
 #include "platform/Resolver.h"
 
+#include "platform/ServicesFile.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,7 +19,7 @@ namespace {
 constexpr size_t kFirstBufferSize = 1024;
 constexpr size_t kMaxBufferSize = size_t(1) << 20;
 
-// The services files spell protocol names in lower case; glibc compares them exactly.
+// The services file spells protocol names in lower case, and look-ups compare them exactly.
 std::string LowerCase(const std::string& text)
 {
     std::string lower(text);
@@ -52,17 +55,11 @@ uint32_t ParseDottedAddress(const char* text)
 
 bool LookupServiceByPort(uint16_t netPort, const std::string& protocol, std::string& name)
 {
-    const std::string proto = LowerCase(protocol);
-    return CallWithBuffer([&](char* buffer, size_t size, bool& found) {
-        servent entry{};
-        servent* result = nullptr;
-        const int rc = ::getservbyport_r(netPort, proto.c_str(), &entry, buffer, size, &result);
-        if (rc == 0 && result) {
-            name = result->s_name;
-            found = true;
-        }
-        return rc;
-    });
+    const std::shared_ptr<const ServicesTable> services = ServicesFile::System().Current();
+    const std::string* found = services->Name(ntohs(netPort), LowerCase(protocol));
+    if (found)
+        name = *found;
+    return found != nullptr;
 }
 
 bool LookupServiceByName(const std::string& name, const std::string& protocol, uint16_t& netPort)

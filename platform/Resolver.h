@@ -11,7 +11,9 @@ namespace corvale {
 // inet_addr: the all-ones value for text that is no dotted address.
 uint32_t ParseDottedAddress(const char* text);
 
-// Protocol names match without regard to case ("TCP" finds the "tcp" entries).
+// Protocol names match without regard to case ("TCP" finds the "tcp" entries). By port the answer
+// comes from the services file read once into a table (ServicesFile::System), as getservbyport
+// would give it; by name from the C library.
 bool LookupServiceByPort(uint16_t netPort, const std::string& protocol, std::string& name);
 bool LookupServiceByName(const std::string& name, const std::string& protocol, uint16_t& netPort);
 

@@ -2,6 +2,9 @@
 
 #include "ReportTime.h"
 #include "conn/AddressText.h"
+#include "conn/PortNameCache.h"
+#include "platform/ServicesFile.h"
+#include "platform/TempDir.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -156,6 +159,66 @@ TEST_F(ConnReportTest, FilterSeesRowsWithoutRemoteEndZeroedAndSkipsRows)
     ASSERT_EQ(udpSeen.size(), 1u);
     EXPECT_EQ(udpSeen[0].remoteAddr, 0u);
     EXPECT_EQ(udpSeen[0].remotePort, 0u);
+}
+
+// Rows with equal keys are sockets of their own: each keeps its line, in table order.
+TEST_F(ConnReportTest, EveryRowOfTheTableKeepsItsLine)
+{
+    const uint32_t lo = InetAddr("127.0.0.1");
+    const MibTcpTable tcp = {
+        {MIB_TCP_STATE_LISTEN, lo, NetPort(80), 0, 0},
+        {MIB_TCP_STATE_LISTEN, lo, NetPort(80), 0, 0},
+        {MIB_TCP_STATE_LISTEN, lo, NetPort(80), InetAddr("10.0.0.1"), NetPort(9)}, // stale remote fields
+        {MIB_TCP_STATE_ESTAB, lo, NetPort(80), lo, NetPort(50000)},
+        {MIB_TCP_STATE_ESTAB, lo, NetPort(80), lo, NetPort(50000)},
+    };
+    const MibUdpTable udp = {{0, NetPort(53)}, {0, NetPort(53)}, {lo, NetPort(53)}, {0, NetPort(53)}};
+
+    const ConnSnapshot tcpRows = ReportRows(tcp);
+    ASSERT_EQ(tcpRows.size(), tcp.size());
+    for (size_t i = 0; i < tcp.size(); ++i) {
+        EXPECT_EQ(tcpRows[i].state, tcp[i].dwState) << i;
+        EXPECT_EQ(tcpRows[i].remotePort, tcp[i].dwRemotePort) << i;
+        EXPECT_EQ(tcpRows[i].udp, 0) << i;
+    }
+    const std::string listen =
+        "     TCP,      127.0.0.1,           80,            N/A,          N/A,   LISTEN\n";
+    const std::string established =
+        "     TCP,      127.0.0.1,           80,      127.0.0.1,        50000, ESTABLISHED\n";
+    EXPECT_EQ(Rows(tcpRows, false, false), listen + listen + listen + established + established);
+
+    const ConnSnapshot udpRows = ReportRows(udp);
+    ASSERT_EQ(udpRows.size(), udp.size());
+    EXPECT_EQ(Rows(udpRows, true, false),
+              "     UDP,        0.0.0.0,           53,            N/A,          N/A,   LISTEN\n"
+              "     UDP,        0.0.0.0,           53,            N/A,          N/A,   LISTEN\n"
+              "     UDP,      127.0.0.1,           53,            N/A,          N/A,   LISTEN\n"
+              "     UDP,        0.0.0.0,           53,            N/A,          N/A,   LISTEN\n");
+}
+
+// The names of one table read come from one look at the services file: an edit shows after Clear,
+// the next table read's, and not in the middle of a table.
+TEST_F(ConnReportTest, ServiceNamesComeFromOneLookAtTheFilePerRead)
+{
+    test::TempDir dir;
+    const auto path = dir.Path() / "services";
+    test::WriteBytes(path, "ftp 21/tcp\nfsp 21/udp\nhttp 80/tcp www\n");
+    ServicesFile file(path.string());
+    PortNameCache names(file);
+    char buffer[kDecimalTextSize];
+    EXPECT_EQ(names.Name(21, false), "ftp");
+    EXPECT_EQ(names.Name(21, true), "fsp");
+    EXPECT_EQ(names.Text(80, false, buffer), "http");
+    EXPECT_EQ(names.Text(80, true, buffer), "80");
+    EXPECT_EQ(names.Name(65535, false), "65535");
+
+    const auto replacement = dir.Path() / "services.new";
+    test::WriteBytes(replacement, "ssh 21/tcp\n");
+    std::filesystem::rename(replacement, path);
+    EXPECT_EQ(names.Name(21, false), "ftp") << "within one read";
+    names.Clear();
+    EXPECT_EQ(names.Name(21, false), "ssh");
+    EXPECT_EQ(names.Text(80, false, buffer), "80");
 }
 
 // A large table goes out whole, in order, in a few large pieces rather than one per line.
