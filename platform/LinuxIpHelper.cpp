@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
@@ -23,15 +23,7 @@ namespace {
 // A dump that the kernel marks inconsistent is read again, but not for ever.
 constexpr int kDumpAttempts = 4;
 
-// A large IPv4 TCP dump is split into parts that the kernel fills side by side: four parts halve
-// the time at 100,000 sockets. Each part walks the kernel's whole socket hash, which costs about as
-// much as a small table's whole read, so small tables are read in one part, and more than four
-// parts gain little. UDP tables are small enough to read whole.
-constexpr unsigned kMaxTcpParts = 4;
-constexpr size_t kSplitFrom = 4096;
-constexpr unsigned kUdpParts = 1;
-
-// Size hints start unknown; a first read is split as if it were large.
+// Size hints start unknown.
 constexpr size_t kUnknownSize = SIZE_MAX;
 
 // Dump datagrams are at most 32 KiB; the buffer grows when the kernel says a datagram is larger.
@@ -39,29 +31,20 @@ constexpr size_t kReceiveBuffer = 64 * 1024;
 
 constexpr uint8_t kFamilies[] = {AF_INET, AF_INET6};
 
-// One dump of a table read: a family, and for a split dump the part it asks for.
-struct DumpJob
-{
-    uint8_t family;
-    unsigned part;
-    unsigned parts;
-};
-
-// Reads one dump to its end, on a socket of its own, appending rows to table; interrupted tells
-// whether the kernel flagged the dump as inconsistent.
+// Reads one dump of a family (AF_UNSPEC: both, TCP only) to its end, on a socket of its own,
+// appending rows to table; interrupted tells whether the kernel flagged the dump as inconsistent.
 template <class Table, class Parse>
-int ReadDump(const DumpJob& job, uint8_t protocol, Table& table, bool& interrupted, Parse parse)
+int ReadDump(uint8_t family, uint8_t protocol, Table& table, bool& interrupted, Parse parse)
 {
     NetlinkSocket sock;
     if (int error = sock.Open(NETLINK_SOCK_DIAG))
         return error;
     const uint32_t seq = sock.NextSequence();
-    const std::vector<uint8_t> request = sockdiag::MakeDumpRequest(
-        job.family, protocol, sockdiag::kAllStates, seq,
-        job.parts > 1 ? sockdiag::PartFilter(job.part, job.parts) : std::vector<inet_diag_bc_op>());
+    const std::vector<uint8_t> request =
+        sockdiag::MakeDumpRequest(family, protocol, sockdiag::kAllStates, seq);
     if (int error = sock.Send(request.data(), request.size()))
         return error;
-    const sockdiag::ReplyMatch match{seq, sock.PortId()};
+    const sockdiag::ReplyMatch match{seq, sock.PortId(), sockdiag::DumpReplyType(family)};
     std::vector<uint8_t> buffer(kReceiveBuffer);
     for (;;) {
         size_t length = 0;
@@ -75,22 +58,19 @@ int ReadDump(const DumpJob& job, uint8_t protocol, Table& table, bool& interrupt
     }
 }
 
-// Fills table with the IPv4 view of every socket of the protocol: the IPv4 dump in v4Parts parts
-// and the IPv6 dump. Most of the time goes to the kernel filling in each socket, which it does for
-// one dump at a time, so the dumps run side by side on threads of their own (new threads share the
-// caller's network namespace); with sort, each thread sorts its own rows, which are merged at the
-// end. sizeHint remembers the last size, so that the next read reserves once instead of growing.
+// Fills table with the IPv4 view of every socket of the protocol, from one dump per family given.
+// Linux keeps one socket table for every network namespace, and each dump walks all of it, other
+// namespaces' sockets too: a read sends as few dumps as it can. Two dumps run side by side, the
+// second on a thread of its own (new threads share the caller's network namespace); with sort, each
+// sorts its own rows, which are merged at the end. sizeHint remembers the last size, so that the
+// next read reserves once instead of growing.
 template <class Table, class Parse, class Sort, class Before>
-int ReadTable(uint8_t protocol, unsigned v4Parts, Table& table, bool sorted, std::atomic<size_t>& sizeHint,
-              Parse parse, Sort sort, Before before)
+int ReadTable(uint8_t protocol, std::initializer_list<uint8_t> families, Table& table, bool sorted,
+              std::atomic<size_t>& sizeHint, Parse parse, Sort sort, Before before)
 {
-    std::vector<DumpJob> jobs;
-    for (unsigned part = 0; part < v4Parts; ++part)
-        jobs.push_back({AF_INET, part, v4Parts});
-    jobs.push_back({AF_INET6, 0, 1});
-
+    const std::vector<uint8_t> jobs(families);
     for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
-        // The first job fills the caller's table, the others tables of their own.
+        // The first dump fills the caller's table, the others tables of their own.
         std::vector<Table> rows(jobs.size());
         std::vector<int> errors(jobs.size(), 0);
         std::vector<char> interrupted(jobs.size(), 0);
@@ -145,15 +125,20 @@ int ReadTable(uint8_t protocol, unsigned v4Parts, Table& table, bool sorted, std
 std::atomic<size_t> g_tcpRows{kUnknownSize};
 std::atomic<size_t> g_udpRows{kUnknownSize};
 
-// As many parts as there are processors to spare for them, for a table that is worth splitting.
-unsigned TcpParts(size_t lastRows)
+// Whether the kernel answers the older request that dumps both families in one walk; unknown until
+// the first TCP read asks.
+enum class Support : int
 {
-    if (lastRows != kUnknownSize && lastRows < kSplitFrom)
-        return 1;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return static_cast<unsigned>(std::clamp(usable - 1, 1, static_cast<int>(kMaxTcpParts)));
+    Unknown,
+    Yes,
+    No
+};
+std::atomic<Support> g_bothFamilies{Support::Unknown};
+
+// What a kernel answers a request type it does not know.
+bool IsUnknownRequest(int error)
+{
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOENT;
 }
 
 // Sends one request about a single TCP socket and reads the kernel's answer.
@@ -208,16 +193,30 @@ int DestroyInFamily(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint8_t f
 
 } // namespace
 
+// TCP in one walk of the table for both families; the IPv6 walk alone would cost a fifth more. A
+// kernel without the older request gets one dump per family.
 int LinuxIpHelper::GetTcpTable(MibTcpTable& table, bool sorted)
 {
-    return ReadTable(IPPROTO_TCP, TcpParts(g_tcpRows.load(std::memory_order_relaxed)), table, sorted,
-                     g_tcpRows, sockdiag::ParseTcpChunk, SortTcpTable, TcpRowBefore);
+    const Support support = g_bothFamilies.load(std::memory_order_relaxed);
+    if (support != Support::No) {
+        const int error = ReadTable(IPPROTO_TCP, {AF_UNSPEC}, table, sorted, g_tcpRows,
+                                    sockdiag::ParseTcpChunk, SortTcpTable, TcpRowBefore);
+        if (support == Support::Yes || !IsUnknownRequest(error)) {
+            if (error == 0)
+                g_bothFamilies.store(Support::Yes, std::memory_order_relaxed);
+            return error;
+        }
+        g_bothFamilies.store(Support::No, std::memory_order_relaxed);
+    }
+    return ReadTable(IPPROTO_TCP, {AF_INET, AF_INET6}, table, sorted, g_tcpRows, sockdiag::ParseTcpChunk,
+                     SortTcpTable, TcpRowBefore);
 }
 
+// UDP has no request for both families; its IPv6 walk costs little beside the TCP read.
 int LinuxIpHelper::GetUdpTable(MibUdpTable& table, bool sorted)
 {
-    return ReadTable(IPPROTO_UDP, kUdpParts, table, sorted, g_udpRows, sockdiag::ParseUdpChunk, SortUdpTable,
-                     UdpRowBefore);
+    return ReadTable(IPPROTO_UDP, {AF_INET, AF_INET6}, table, sorted, g_udpRows, sockdiag::ParseUdpChunk,
+                     SortUdpTable, UdpRowBefore);
 }
 
 int LinuxIpHelper::SetTcpEntry(const MibTcpRow& row)

@@ -101,7 +101,7 @@ ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&
             result.error = error < 0 ? -error : error;
             return result;
         }
-        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+        if (header.nlmsg_type != match.type)
             continue;
         if (payload.size() < sizeof(inet_diag_msg))
             return Failed(EBADMSG);
@@ -172,136 +172,36 @@ ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match
     return result;
 }
 
-namespace {
-
-constexpr uint32_t kEphemeralFirst = 32768;
-// The parts divide the default ephemeral range (32768 to 60999) evenly; the last one runs on to 65535.
-constexpr uint32_t kSplitEnd = 61000;
-
-uint16_t PartStart(unsigned part, unsigned parts)
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq)
 {
-    return static_cast<uint16_t>(kEphemeralFirst + part * (kSplitEnd - kEphemeralFirst) / parts);
-}
-
-uint16_t PartEnd(unsigned part, unsigned parts)
-{
-    return part + 1 < parts ? static_cast<uint16_t>(PartStart(part + 1, parts) - 1) : 0xffff;
-}
-
-// Writes bytecode whose every op falls through on "yes" (the kernel's audit walks that chain) and
-// branches on "no" to a label: another op, accept (the end) or reject (beyond it).
-class BytecodeWriter
-{
-public:
-    static constexpr int kAccept = -1;
-    static constexpr int kReject = -2;
-
-    // A port comparison; ports go in an extra op that follows.
-    int Compare(uint8_t code, uint16_t port, int noLabel) { return Add(code, true, port, noLabel); }
-    // Always takes its "no" branch.
-    int Jump(int label) { return Add(INET_DIAG_BC_JMP, false, 0, label); }
-    int Next() const { return static_cast<int>(m_ops.size()); }
-    void SetNo(int op, int label) { m_ops[static_cast<size_t>(op)].noLabel = label; }
-
-    std::vector<inet_diag_bc_op> Finish() const
-    {
-        std::vector<int> offsets;
-        int length = 0;
-        for (const Op& op : m_ops) {
-            offsets.push_back(length);
-            length += op.withPort ? 8 : 4;
-        }
-        std::vector<inet_diag_bc_op> code;
-        for (size_t i = 0; i < m_ops.size(); ++i) {
-            const Op& op = m_ops[i];
-            const int target = op.noLabel == kAccept   ? length
-                               : op.noLabel == kReject ? length + 4
-                                                       : offsets[static_cast<size_t>(op.noLabel)];
-            const auto size = static_cast<uint8_t>(op.withPort ? 8 : 4);
-            code.push_back({op.code, size, static_cast<uint16_t>(target - offsets[i])});
-            if (op.withPort)
-                code.push_back({0, 0, op.port});
-        }
-        return code;
-    }
-
-private:
-    struct Op
-    {
-        uint8_t code;
-        bool withPort;
-        uint16_t port;
-        int noLabel;
-    };
-    int Add(uint8_t code, bool withPort, uint16_t port, int noLabel)
-    {
-        m_ops.push_back({code, withPort, port, noLabel});
-        return Next() - 1;
-    }
-    std::vector<Op> m_ops;
-};
-
-} // namespace
-
-unsigned PartOf(uint16_t localPort, uint16_t remotePort, unsigned parts)
-{
-    const uint16_t port = localPort >= kEphemeralFirst ? localPort : remotePort;
-    if (port < kEphemeralFirst)
-        return 0;
-    unsigned part = parts - 1;
-    while (part > 0 && port < PartStart(part, parts))
-        --part;
-    return part;
-}
-
-std::vector<inet_diag_bc_op> PartFilter(unsigned part, unsigned parts)
-{
-    using W = BytecodeWriter;
-    W w;
-    const uint16_t first = PartStart(part, parts);
-    const uint16_t last = PartEnd(part, parts);
-    // Local port in this part: accept; ephemeral but in another part: reject.
-    const int localLow = w.Compare(INET_DIAG_BC_S_GE, first, 0);
-    w.Compare(INET_DIAG_BC_S_LE, last, W::kReject);
-    w.Jump(W::kAccept);
-    w.SetNo(localLow, w.Next());
-    const int localNotEphemeral = w.Compare(INET_DIAG_BC_S_GE, kEphemeralFirst, 0);
-    w.Jump(W::kReject);
-    w.SetNo(localNotEphemeral, w.Next());
-    // The same for the remote port; with neither ephemeral the socket belongs to part 0, whose
-    // range starts at the first ephemeral port.
-    w.Compare(INET_DIAG_BC_D_GE, first, part == 0 ? W::kAccept : W::kReject);
-    w.Compare(INET_DIAG_BC_D_LE, last, W::kReject);
-    return w.Finish();
-}
-
-std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
-                                     const std::vector<inet_diag_bc_op>& filter)
-{
-    const size_t filterBytes = filter.size() * sizeof(inet_diag_bc_op);
-    const size_t attrBytes = filter.empty() ? 0 : RTA_SPACE(filterBytes);
-    std::vector<uint8_t> bytes(NLMSG_SPACE(sizeof(inet_diag_req_v2)) + attrBytes);
+    const bool bothFamilies = family == AF_UNSPEC;
+    const size_t bodyBytes = bothFamilies ? sizeof(inet_diag_req) : sizeof(inet_diag_req_v2);
+    std::vector<uint8_t> bytes(NLMSG_SPACE(bodyBytes));
 
     nlmsghdr header{};
     header.nlmsg_len = static_cast<uint32_t>(bytes.size());
-    header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    header.nlmsg_type = DumpReplyType(family);
     header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     header.nlmsg_seq = seq;
-    inet_diag_req_v2 body{};
-    body.sdiag_family = family;
-    body.sdiag_protocol = protocol;
-    body.idiag_states = states;
     std::memcpy(bytes.data(), &header, sizeof header);
-    std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
-    if (!filter.empty()) {
-        rtattr attr{};
-        attr.rta_len = static_cast<unsigned short>(RTA_LENGTH(filterBytes));
-        attr.rta_type = INET_DIAG_REQ_BYTECODE;
-        uint8_t* at = bytes.data() + NLMSG_SPACE(sizeof(inet_diag_req_v2));
-        std::memcpy(at, &attr, sizeof attr);
-        std::memcpy(at + RTA_LENGTH(0), filter.data(), filterBytes);
+    if (bothFamilies) {
+        // The older request names neither family nor protocol: its type says TCP.
+        inet_diag_req body{};
+        body.idiag_states = states;
+        std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
+    } else {
+        inet_diag_req_v2 body{};
+        body.sdiag_family = family;
+        body.sdiag_protocol = protocol;
+        body.idiag_states = states;
+        std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
     }
     return bytes;
+}
+
+uint16_t DumpReplyType(uint8_t family)
+{
+    return family == AF_UNSPEC ? TCPDIAG_GETSOCK : SOCK_DIAG_BY_FAMILY;
 }
 
 DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <span>
 #include <vector>
 
@@ -51,11 +52,12 @@ struct Ipv4Socket
 // are the wildcard of a socket that is not IPv6-only; other IPv6 sockets give false.
 bool ToIpv4(const inet_diag_msg& msg, bool v6only, Ipv4Socket& out);
 
-// Replies count only when they answer our request.
+// Replies count only when they answer our request. Sockets come in messages of the request's type.
 struct ReplyMatch
 {
     uint32_t seq = 0;
     uint32_t portId = 0;
+    uint16_t type = SOCK_DIAG_BY_FAMILY;
 };
 
 // What one datagram of a reply said besides its sockets.
@@ -82,19 +84,14 @@ struct LookupAnswer
 // The answer to an exact lookup: one diag message, or an NLMSG_ERROR.
 ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer);
 
-// A dump of one family can be split into parts that the kernel fills side by side. A socket falls
-// in a part by its local port when that port is ephemeral (32768 and up), else by its remote port
-// when that one is, else in part 0. Ephemeral ports are spread evenly, so the parts come out about
-// equal whether the host is mostly server or mostly client. Ports in host byte order.
-unsigned PartOf(uint16_t localPort, uint16_t remotePort, unsigned parts);
+// A dump of every socket of one family and protocol in the given states. Family AF_UNSPEC asks for
+// the sockets of both families in one walk of the kernel's table, which only the older request
+// (TCPDIAG_GETSOCK) can do, and only for TCP; its socket messages come with that type
+// (DumpReplyType).
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq);
 
-// The bytecode (INET_DIAG_REQ_BYTECODE) that keeps exactly the sockets of one part of `parts`.
-std::vector<inet_diag_bc_op> PartFilter(unsigned part, unsigned parts);
-
-// A dump of every socket of one family and protocol in the given states, kept to those the
-// bytecode filter accepts when one is given.
-std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
-                                     const std::vector<inet_diag_bc_op>& filter = {});
+// The message type of a dump's socket messages: the request's own type.
+uint16_t DumpReplyType(uint8_t family);
 
 struct DiagRequest
 {

@@ -317,15 +317,16 @@ TEST_F(LinuxIpHelperNetns, ReadsFromManyThreadsAtOnceAgree)
     EXPECT_EQ(failures.load(), 0);
 }
 
-// One IPv4 TCP dump with an optional filter, read the way the table read does it.
-int DumpTcp4(const std::vector<inet_diag_bc_op>& filter, MibTcpTable& rows)
+// One TCP dump of a family (AF_UNSPEC: both, in one walk), read the way the table read does it;
+// ipv6 counts the IPv6 sockets among the replies, those that carry IPv4 and those that do not.
+int DumpTcp(uint8_t family, MibTcpTable& rows, size_t& ipv6)
 {
     NetlinkSocket sock;
     if (int error = sock.Open(NETLINK_SOCK_DIAG))
         return error;
     const uint32_t seq = sock.NextSequence();
     const std::vector<uint8_t> request =
-        sockdiag::MakeDumpRequest(AF_INET, IPPROTO_TCP, sockdiag::kAllStates, seq, filter);
+        sockdiag::MakeDumpRequest(family, IPPROTO_TCP, sockdiag::kAllStates, seq);
     if (int error = sock.Send(request.data(), request.size()))
         return error;
     std::vector<uint8_t> buffer(65536);
@@ -333,63 +334,59 @@ int DumpTcp4(const std::vector<inet_diag_bc_op>& filter, MibTcpTable& rows)
         size_t length = 0;
         if (int error = sock.Receive(buffer, length))
             return error;
-        const sockdiag::ChunkResult chunk =
-            sockdiag::ParseTcpChunk({buffer.data(), length}, {seq, sock.PortId()}, rows);
+        int left = static_cast<int>(length);
+        for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == sockdiag::DumpReplyType(family) &&
+                static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_family == AF_INET6)
+                ++ipv6;
+        }
+        const sockdiag::ChunkResult chunk = sockdiag::ParseTcpChunk(
+            {buffer.data(), length}, {seq, sock.PortId(), sockdiag::DumpReplyType(family)}, rows);
         if (chunk.done)
             return chunk.error;
     }
 }
 
-TEST_F(LinuxIpHelperNetns, SplitDumpsMissNoSocketAndRepeatNone)
+// The read walks the table once for both families: that one dump holds what the two dumps of one
+// family each hold, IPv6 sockets without IPv4 included (they are there for an IPv6 table to take).
+TEST_F(LinuxIpHelperNetns, OneDumpOfBothFamiliesHoldsWhatTheFamilyDumpsHold)
 {
-    // Ports on both sides of every place where a dump is split.
-    const uint16_t ports[] = {80, 32767, 32768, 46883, 46884, 60999, 61000, 65535};
-    std::vector<Fd> listeners;
+    Fd v4 = Listen("127.0.0.1", 44001);
+    Fd dual = Listen("::", 44002);
+    Fd loop6 = Listen("::1", 44003);
+    Fd v6only = Listen("::", 44004, true);
     std::vector<Pair> pairs;
-    for (uint16_t port : ports)
-        listeners.push_back(Listen("127.0.0.1", port));
-    Inside([&] {
-        uint8_t host = 2;
-        for (size_t i = 0; i < std::size(ports); ++i) {
-            for (uint16_t from : ports) {
-                Pair pair;
-                pair.client = TcpConnectFrom("127.0.0." + std::to_string(host), from, "127.0.0.1", ports[i]);
-                pair.server = TcpAccept(listeners[i]);
-                EXPECT_TRUE(pair.client.Valid() && pair.server.Valid()) << from << " -> " << ports[i];
-                pairs.push_back(std::move(pair));
-            }
-            ++host;
-        }
-    });
-    const size_t sockets = std::size(ports) + 2 * pairs.size();
-
-    MibTcpTable whole;
-    Inside([&] { ASSERT_EQ(DumpTcp4({}, whole), 0); });
-    ASSERT_EQ(whole.size(), sockets);
-    for (unsigned parts : {2u, 3u, 4u}) {
-        MibTcpTable joined;
-        for (unsigned part = 0; part < parts; ++part) {
-            MibTcpTable rows;
-            Inside(
-                [&] { ASSERT_EQ(DumpTcp4(sockdiag::PartFilter(part, parts), rows), 0) << "part " << part; });
-            for (const MibTcpRow& row : rows) {
-                EXPECT_EQ(sockdiag::PartOf(ntohs(uint16_t(row.dwLocalPort)),
-                                           ntohs(uint16_t(row.dwRemotePort)), parts),
-                          part)
-                    << Text(row);
-            }
-            joined.insert(joined.end(), rows.begin(), rows.end());
-        }
-        EXPECT_TRUE(SameRows(Sorted(joined), Sorted(whole))) << parts << " parts";
+    for (int i = 0; i < 3; ++i) {
+        pairs.push_back(Connect(v4, "127.0.0.1", 44001));
+        pairs.push_back(Connect(v4, "::ffff:127.0.0.1", 44001));
+        pairs.push_back(Connect(dual, "127.0.0.1", 44002));
+        pairs.push_back(Connect(loop6, "::1", 44003));
+        pairs.push_back(Connect(v6only, "::1", 44004));
     }
+
+    MibTcpTable both, v4rows, v6rows;
+    size_t bothIpv6 = 0, v4Ipv6 = 0, v6Ipv6 = 0;
+    Inside([&] {
+        ASSERT_EQ(DumpTcp(AF_UNSPEC, both, bothIpv6), 0);
+        ASSERT_EQ(DumpTcp(AF_INET, v4rows, v4Ipv6), 0);
+        ASSERT_EQ(DumpTcp(AF_INET6, v6rows, v6Ipv6), 0);
+    });
+    MibTcpTable families = v4rows;
+    families.insert(families.end(), v6rows.begin(), v6rows.end());
+    EXPECT_TRUE(SameRows(Sorted(both), Sorted(families))) << "one dump:\n"
+                                                          << Text(Sorted(both)) << "two dumps:\n"
+                                                          << Text(Sorted(families));
+    // Listeners 1 + 1 + 0 + 0, and 3 pairs of each IPv4 kind, both ends.
+    EXPECT_EQ(both.size(), 2u + 3 * 2 * 3);
+    EXPECT_EQ(v4Ipv6, 0u);
+    EXPECT_EQ(bothIpv6, v6Ipv6);
+    // The three IPv6 listeners; one end of the mapped pairs, both ends of the pure IPv6 ones.
+    EXPECT_EQ(bothIpv6, 3u + 3 * (1 + 1 + 2 + 2));
 
     MibTcpTable table;
     ASSERT_EQ(ReadTcp(table), 0);
-    bool ok = false;
-    const MibTcpTable ss = SsTcpTable(*m_ns, ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(table.size(), sockets);
-    EXPECT_TRUE(SameRows(table, Sorted(ss))) << "ours:\n" << Text(table) << "ss:\n" << Text(Sorted(ss));
+    EXPECT_TRUE(SameRows(table, Sorted(both)));
 }
 
 // Which end of which kind of connection is closed through its table row.

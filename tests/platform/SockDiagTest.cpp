@@ -82,7 +82,13 @@ public:
         AddAttr(payload, INET_DIAG_SHUTDOWN, 0);
         if (s.v6only)
             AddAttr(payload, INET_DIAG_SKV6ONLY, *s.v6only);
-        return Message(SOCK_DIAG_BY_FAMILY, flags, seq, pid, payload);
+        return Message(m_socketType, flags, seq, pid, payload);
+    }
+    // The message type of the sockets added from here on.
+    Datagram& SocketType(uint16_t type)
+    {
+        m_socketType = type;
+        return *this;
     }
     Datagram& Done(int error = 0, uint32_t seq = kSeq)
     {
@@ -129,6 +135,7 @@ private:
     }
 
     std::vector<uint8_t> m_bytes;
+    uint16_t m_socketType = SOCK_DIAG_BY_FAMILY;
 };
 
 bool SameRow(const MibTcpRow& a, const MibTcpRow& b)
@@ -237,32 +244,27 @@ TEST(SockDiagStates, EveryKernelStateMapsToItsTableNumber)
     }
 }
 
+// A dump request as the kernel reads it: the older form (TCPDIAG_GETSOCK) has a body of its own.
 struct ParsedRequest
 {
     nlmsghdr header{};
     inet_diag_req_v2 body{};
-    std::vector<inet_diag_bc_op> filter;
+    inet_diag_req legacy{};
     bool wellFormed = false;
 };
 
 ParsedRequest ParseRequest(const std::vector<uint8_t>& bytes)
 {
     ParsedRequest r;
-    if (bytes.size() < NLMSG_SPACE(sizeof(inet_diag_req_v2)))
+    if (bytes.size() < NLMSG_HDRLEN)
         return r;
     std::memcpy(&r.header, bytes.data(), sizeof r.header);
-    std::memcpy(&r.body, bytes.data() + NLMSG_HDRLEN, sizeof r.body);
-    size_t at = NLMSG_SPACE(sizeof(inet_diag_req_v2));
-    if (at < bytes.size()) {
-        rtattr attr;
-        std::memcpy(&attr, bytes.data() + at, sizeof attr);
-        if (attr.rta_type != INET_DIAG_REQ_BYTECODE || at + RTA_ALIGN(attr.rta_len) != bytes.size())
-            return r;
-        r.filter.resize((attr.rta_len - RTA_LENGTH(0)) / sizeof(inet_diag_bc_op));
-        std::memcpy(r.filter.data(), bytes.data() + at + RTA_LENGTH(0),
-                    r.filter.size() * sizeof(inet_diag_bc_op));
-    }
-    r.wellFormed = r.header.nlmsg_len == bytes.size();
+    const size_t body = r.header.nlmsg_type == TCPDIAG_GETSOCK ? sizeof r.legacy : sizeof r.body;
+    if (bytes.size() != NLMSG_SPACE(body) || r.header.nlmsg_len != bytes.size())
+        return r;
+    std::memcpy(r.header.nlmsg_type == TCPDIAG_GETSOCK ? static_cast<void*>(&r.legacy) : &r.body,
+                bytes.data() + NLMSG_HDRLEN, body);
+    r.wellFormed = true;
     return r;
 }
 
@@ -276,139 +278,28 @@ TEST(SockDiagRequest, DumpAsksForEveryStateUpToNewSynRecv)
     EXPECT_EQ(request.header.nlmsg_seq, 77u);
     EXPECT_EQ(request.body.sdiag_family, AF_INET6);
     EXPECT_EQ(request.body.sdiag_protocol, IPPROTO_UDP);
-    EXPECT_TRUE(request.filter.empty());
     for (int state = kTcpEstablished; state <= kTcpNewSynRecv; ++state)
         EXPECT_TRUE(request.body.idiag_states & (1u << state)) << state;
     EXPECT_EQ(request.body.idiag_states >> (kTcpNewSynRecv + 1), 0u);
+    EXPECT_EQ(DumpReplyType(AF_INET6), SOCK_DIAG_BY_FAMILY);
 }
 
-TEST(SockDiagRequest, FilterTravelsAsBytecodeAttribute)
+// The kernel's family-neutral dump: the older request, whose type says TCP and whose body names no
+// family; the sockets come back in messages of the same type.
+TEST(SockDiagRequest, BothFamiliesInOneDumpUseTheOlderRequest)
 {
-    const std::vector<inet_diag_bc_op> filter = PartFilter(1, 2);
-    const ParsedRequest request = ParseRequest(MakeDumpRequest(AF_INET, IPPROTO_TCP, kAllStates, 5, filter));
+    const ParsedRequest request = ParseRequest(MakeDumpRequest(AF_UNSPEC, IPPROTO_TCP, kAllStates, 78));
     ASSERT_TRUE(request.wellFormed);
-    ASSERT_EQ(request.filter.size(), filter.size());
-    EXPECT_EQ(std::memcmp(request.filter.data(), filter.data(), filter.size() * sizeof filter[0]), 0);
-}
-
-// The kernel's checks of a bytecode program (inet_diag_bc_audit) for the ops the filters use: every
-// op lies on the chain of "yes" steps, which ends exactly at the end, and every "no" branch lands on
-// an op of that chain, at the end (accept) or 4 bytes past it (reject).
-bool KernelAccepts(const std::vector<inet_diag_bc_op>& code)
-{
-    const int total = static_cast<int>(code.size() * sizeof(inet_diag_bc_op));
-    std::vector<bool> onChain(static_cast<size_t>(total) + 1, false);
-    int at = 0;
-    while (at < total) {
-        onChain[static_cast<size_t>(at)] = true;
-        const inet_diag_bc_op& op = code[static_cast<size_t>(at) / 4];
-        const int left = total - at;
-        int minLength = 4;
-        switch (op.code) {
-        case INET_DIAG_BC_S_GE:
-        case INET_DIAG_BC_S_LE:
-        case INET_DIAG_BC_D_GE:
-        case INET_DIAG_BC_D_LE:
-            minLength = 8;
-            if (left < minLength)
-                return false;
-            break;
-        case INET_DIAG_BC_JMP:
-        case INET_DIAG_BC_NOP:
-            break;
-        default:
-            return false;
-        }
-        if (op.code != INET_DIAG_BC_NOP && (op.no < minLength || op.no > left + 4 || op.no % 4 != 0))
-            return false;
-        if (op.yes < minLength || op.yes > left + 4 || op.yes % 4 != 0)
-            return false;
-        at += op.yes;
-    }
-    if (at != total)
-        return false;
-    onChain[static_cast<size_t>(total)] = true;
-    for (int pos = 0; pos < total; pos += code[static_cast<size_t>(pos) / 4].yes) {
-        const inet_diag_bc_op& op = code[static_cast<size_t>(pos) / 4];
-        const int target = pos + op.no;
-        if (op.code != INET_DIAG_BC_NOP && target < total && !onChain[static_cast<size_t>(target)])
-            return false;
-    }
-    return true;
-}
-
-// The kernel's run of a program over one socket (inet_diag_bc_run), ports in host byte order.
-bool KernelKeeps(const std::vector<inet_diag_bc_op>& code, uint16_t sport, uint16_t dport)
-{
-    int left = static_cast<int>(code.size() * sizeof(inet_diag_bc_op));
-    size_t at = 0;
-    while (left > 0) {
-        const inet_diag_bc_op& op = code[at / 4];
-        bool yes = true;
-        switch (op.code) {
-        case INET_DIAG_BC_JMP:
-            yes = false;
-            break;
-        case INET_DIAG_BC_S_GE:
-            yes = sport >= code[at / 4 + 1].no;
-            break;
-        case INET_DIAG_BC_S_LE:
-            yes = sport <= code[at / 4 + 1].no;
-            break;
-        case INET_DIAG_BC_D_GE:
-            yes = dport >= code[at / 4 + 1].no;
-            break;
-        case INET_DIAG_BC_D_LE:
-            yes = dport <= code[at / 4 + 1].no;
-            break;
-        default:
-            break;
-        }
-        const int step = yes ? op.yes : op.no;
-        left -= step;
-        at += static_cast<size_t>(step);
-    }
-    return left == 0;
-}
-
-TEST(SockDiagParts, EverySocketFallsInExactlyOnePart)
-{
-    // Every port on one side against the ports where the rule changes on the other.
-    const uint16_t edges[] = {0,     1,     22,    443,   32767, 32768, 32769,
-                              46883, 46884, 46885, 60999, 61000, 65534, 65535};
-    for (unsigned parts : {2u, 3u, 4u}) {
-        std::vector<std::vector<inet_diag_bc_op>> filters;
-        for (unsigned part = 0; part < parts; ++part) {
-            filters.push_back(PartFilter(part, parts));
-            ASSERT_TRUE(KernelAccepts(filters.back())) << "part " << part << " of " << parts;
-        }
-        for (uint32_t any = 0; any <= 0xffff; ++any) {
-            for (uint16_t edge : edges) {
-                for (const auto& [sport, dport] :
-                     {std::pair(uint16_t(any), edge), std::pair(edge, uint16_t(any))}) {
-                    const unsigned expected = PartOf(sport, dport, parts);
-                    ASSERT_LT(expected, parts);
-                    for (unsigned part = 0; part < parts; ++part)
-                        ASSERT_EQ(KernelKeeps(filters[part], sport, dport), part == expected)
-                            << "ports " << sport << "/" << dport << ", part " << part << " of " << parts;
-                }
-            }
-        }
-    }
-}
-
-TEST(SockDiagParts, ServerAndClientSocketsSplitEvenly)
-{
-    constexpr unsigned kParts = 2;
-    unsigned server[kParts] = {};
-    unsigned client[kParts] = {};
-    for (uint32_t port = 32768; port < 61000; ++port) {
-        ++server[PartOf(443, static_cast<uint16_t>(port), kParts)]; // accepted: peer on an ephemeral port
-        ++client[PartOf(static_cast<uint16_t>(port), 443, kParts)];
-    }
-    EXPECT_LE(std::max(server[0], server[1]) - std::min(server[0], server[1]), 1u);
-    EXPECT_LE(std::max(client[0], client[1]) - std::min(client[0], client[1]), 1u);
-    EXPECT_EQ(PartOf(22, 0, kParts), 0u); // listeners
+    EXPECT_EQ(request.header.nlmsg_type, TCPDIAG_GETSOCK);
+    EXPECT_EQ(request.header.nlmsg_len, NLMSG_SPACE(sizeof(inet_diag_req)));
+    EXPECT_EQ(request.header.nlmsg_flags, NLM_F_REQUEST | NLM_F_DUMP);
+    EXPECT_EQ(request.header.nlmsg_seq, 78u);
+    EXPECT_EQ(request.legacy.idiag_states, kAllStates);
+    EXPECT_EQ(request.legacy.idiag_family, AF_UNSPEC);
+    EXPECT_EQ(request.legacy.idiag_ext, 0);
+    EXPECT_EQ(request.legacy.id.idiag_sport, 0);
+    EXPECT_EQ(request.legacy.id.idiag_dport, 0);
+    EXPECT_EQ(DumpReplyType(AF_UNSPEC), TCPDIAG_GETSOCK);
 }
 
 TEST(SockDiagReply, OnlyAnswersToOurRequestCount)
@@ -423,6 +314,33 @@ TEST(SockDiagReply, OnlyAnswersToOurRequestCount)
     EXPECT_FALSE(result.done);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].dwLocalPort, P(3));
+}
+
+// A dump of both families answers in messages of the older request's type: a reader of one kind
+// takes no message of the other.
+TEST(SockDiagReply, SocketsComeInTheMessagesOfTheRequestsType)
+{
+    Datagram datagram;
+    datagram.SocketType(TCPDIAG_GETSOCK);
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 1, {}, 0, {}, {}});
+    datagram.Socket(
+        {AF_INET6, kTcpEstablished, V6("::ffff:10.0.0.1"), 2, V6("::ffff:10.0.0.2"), 3, false, {}});
+    datagram.Socket({AF_INET6, kTcpEstablished, V6("fe80::1"), 4, V6("fe80::2"), 5, false, {}});
+    datagram.SocketType(SOCK_DIAG_BY_FAMILY);
+    datagram.Socket({AF_INET, kTcpListen, V4("10.0.0.1"), 6, {}, 0, {}, {}});
+    datagram.Done();
+
+    MibTcpTable both;
+    const ChunkResult result = ParseTcpChunk(datagram.Span(), {kSeq, kPid, TCPDIAG_GETSOCK}, both);
+    EXPECT_TRUE(result.done);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].dwLocalPort, P(1));
+    EXPECT_TRUE(SameRow(both[1], {MIB_TCP_STATE_ESTAB, A("10.0.0.1"), P(2), A("10.0.0.2"), P(3)}));
+
+    MibTcpTable one;
+    ParseTcpChunk(datagram.Span(), kMatch, one);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].dwLocalPort, P(6));
 }
 
 TEST(SockDiagReply, EndsAndErrors)
