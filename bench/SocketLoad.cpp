@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -28,63 +29,177 @@ size_t SocketsPerHelper()
     return static_cast<size_t>(hard) > 2 * kSpareFds ? static_cast<size_t>(hard) - kSpareFds : 1;
 }
 
-int Listener(in_addr_t addr, uint16_t port)
+// What one helper opens.
+struct Plan
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    size_t udp = 0;       // bound UDP sockets, half of them connected
+    size_t listeners = 0; // idle TCP listeners besides the one that accepts
+    bool ipv6 = false;    // a pure IPv6 listener with 4 pairs and a dual-stack one with 4 mapped pairs
+    size_t pureIpv6 = 0;  // sockets without IPv4
+};
+
+constexpr size_t kMixedFrom = 64;
+constexpr size_t kIpv6Pairs = 4;
+constexpr size_t kIdleListeners = 4;
+
+Plan PlanFor(SocketLoad::Kind kind, size_t index, size_t sockets)
+{
+    Plan plan;
+    if (kind == SocketLoad::Kind::Mixed && sockets >= kMixedFrom) {
+        plan.udp = sockets * 2 / 100 / 2 * 2;
+        plan.listeners = kIdleListeners;
+        plan.ipv6 = index == 0;
+        plan.pureIpv6 = plan.ipv6 ? 1 + 2 * kIpv6Pairs : 0;
+    }
+    const size_t tcp = sockets - plan.udp - plan.listeners - (plan.ipv6 ? 2 * (1 + 2 * kIpv6Pairs) : 0);
+    // The accepting listener and pairs: an even rest gets one more idle listener.
+    if (tcp % 2 == 0)
+        ++plan.listeners;
+    return plan;
+}
+
+in_addr_t Loopback(uint32_t second, uint32_t third, uint32_t fourth)
+{
+    return htonl(0x7f000000u | second << 16 | third << 8 | fourth);
+}
+
+// A socket address of either family.
+struct Endpoint
+{
+    sockaddr_storage sa{};
+    socklen_t length = 0;
+    int family = AF_INET;
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&sa); }
+};
+
+Endpoint V4(in_addr_t addr, uint16_t port)
+{
+    Endpoint e;
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = addr;
+    sin.sin_port = htons(port);
+    std::memcpy(&e.sa, &sin, sizeof sin);
+    e.length = sizeof sin;
+    return e;
+}
+
+// An IPv6 address from text ("::1", "::ffff:127.0.0.1", "::").
+Endpoint V6(const char* text, uint16_t port)
+{
+    Endpoint e;
+    sockaddr_in6 sin6{};
+    sin6.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, text, &sin6.sin6_addr);
+    sin6.sin6_port = htons(port);
+    std::memcpy(&e.sa, &sin6, sizeof sin6);
+    e.length = sizeof sin6;
+    e.family = AF_INET6;
+    return e;
+}
+
+// IPv6 listeners take IPv4 connections too.
+int Listener(const Endpoint& at)
+{
+    const int fd = socket(at.family, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
     // Connections of an earlier load may linger in TIME_WAIT on the same address.
     const int on = 1;
+    const int off = 0;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = addr;
-    sa.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 4096) != 0)
+    if (at.family == AF_INET6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    if (bind(fd, at.Get(), at.length) != 0 || listen(fd, 4096) != 0)
         return -1;
     return fd;
 }
 
-// Opens `sockets` sockets: a listener on its own loopback address, connections to it and their
-// accepted ends, and a second idle listener when the count is even. 0 or errno.
-int OpenSockets(size_t index, size_t sockets)
+// Connects `pairs` clients to the listener at `to` and accepts them; 0 or errno.
+int Pairs(int listener, const Endpoint& to, size_t pairs)
+{
+    for (size_t i = 0; i < pairs; ++i) {
+        const int client = socket(to.family, SOCK_STREAM, 0);
+        if (client < 0 || connect(client, to.Get(), to.length) != 0)
+            return errno;
+        if (accept(listener, nullptr, nullptr) < 0)
+            return errno;
+    }
+    return 0;
+}
+
+// UDP sockets bound on addr, every second one connected to the first; 0 or errno.
+int UdpSockets(in_addr_t addr, size_t count)
+{
+    sockaddr_in first{};
+    for (size_t i = 0; i < count; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const Endpoint at = V4(addr, 0);
+        if (fd < 0 || bind(fd, at.Get(), at.length) != 0)
+            return errno;
+        if (i == 0) {
+            socklen_t length = sizeof first;
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&first), &length) != 0)
+                return errno;
+        } else if (i % 2 == 1 && connect(fd, reinterpret_cast<const sockaddr*>(&first), sizeof first) != 0) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Opens the helper's share of the load: a listener on its own loopback address and pairs connected
+// to it, plus what the plan adds. 0 or errno.
+int OpenSockets(SocketLoad::Kind kind, size_t index, size_t sockets)
 {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
 
+    const Plan plan = PlanFor(kind, index, sockets);
     // 127.0.1.x keeps each helper's connections in a port space of their own.
-    const in_addr_t addr = htonl(0x7f000100u + static_cast<uint32_t>(index % 250) + 1);
+    const in_addr_t addr = Loopback(0, 1, static_cast<uint32_t>(index % 250) + 1);
     const uint16_t port = static_cast<uint16_t>(kPort + index / 250);
-    const int listener = Listener(addr, port);
+    const Endpoint accepting = V4(addr, port);
+    const int listener = Listener(accepting);
     if (listener < 0)
         return errno;
     size_t open = 1;
-    if (sockets % 2 == 0) {
-        if (Listener(addr, static_cast<uint16_t>(port + 1000)) < 0)
+    // Idle listeners, each on another 127.0.x.1 address.
+    for (size_t i = 0; i < plan.listeners; ++i, ++open) {
+        const in_addr_t idle = kind == SocketLoad::Kind::Mixed ? Loopback(0, uint32_t(2 + i), 1) : addr;
+        const uint16_t idlePort =
+            static_cast<uint16_t>(kind == SocketLoad::Kind::Mixed ? kPort + 1000 + index : port + 1000);
+        if (Listener(V4(idle, idlePort)) < 0)
             return errno;
-        ++open;
     }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = addr;
-    sa.sin_port = htons(port);
-    while (open < sockets) {
-        const int client = socket(AF_INET, SOCK_STREAM, 0);
-        if (client < 0 || connect(client, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-            return errno;
-        if (accept(listener, nullptr, nullptr) < 0)
-            return errno;
-        open += 2;
+    if (plan.udp > 0) {
+        if (int error = UdpSockets(addr, plan.udp))
+            return error;
+        open += plan.udp;
     }
-    return 0;
+    if (plan.ipv6) {
+        const Endpoint pure = V6("::1", kPort + 2000);
+        const Endpoint dual = V6("::", kPort + 2001);
+        const int pureListener = Listener(pure);
+        const int dualListener = Listener(dual);
+        if (pureListener < 0 || dualListener < 0)
+            return errno;
+        if (int error = Pairs(pureListener, pure, kIpv6Pairs))
+            return error;
+        // Both ends IPv6 sockets that carry IPv4.
+        if (int error = Pairs(dualListener, V6("::ffff:127.0.0.1", kPort + 2001), kIpv6Pairs))
+            return error;
+        open += 2 * (1 + 2 * kIpv6Pairs);
+    }
+    return open <= sockets ? Pairs(listener, accepting, (sockets - open) / 2) : EINVAL;
 }
 
-[[noreturn]] void RunHelper(size_t index, size_t sockets, int readyFd, int holdFd)
+[[noreturn]] void RunHelper(SocketLoad::Kind kind, size_t index, size_t sockets, int readyFd, int holdFd)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int error = OpenSockets(index, sockets);
+    const int error = OpenSockets(kind, index, sockets);
     (void)!write(readyFd, &error, sizeof error);
     close(readyFd);
     char byte;
@@ -107,6 +222,8 @@ int SocketLoad::GrowTo(size_t sockets)
     std::vector<int> readyFds;
     int error = 0;
     size_t planned = m_sockets;
+    size_t udp = m_udp;
+    size_t pureIpv6 = m_pureIpv6;
     while (planned < sockets && error == 0) {
         const size_t count = std::min(perHelper, sockets - planned);
         int ready[2];
@@ -127,7 +244,7 @@ int SocketLoad::GrowTo(size_t sockets)
                 close(other.holdFd);
             for (int fd : readyFds)
                 close(fd);
-            RunHelper(m_helpers.size(), count, ready[1], hold[0]);
+            RunHelper(m_kind, m_helpers.size(), count, ready[1], hold[0]);
         }
         const int forkError = errno;
         close(ready[1]);
@@ -138,9 +255,12 @@ int SocketLoad::GrowTo(size_t sockets)
             close(hold[1]);
             break;
         }
+        const Plan plan = PlanFor(m_kind, m_helpers.size(), count);
         m_helpers.push_back({pid, hold[1]});
         readyFds.push_back(ready[0]);
         planned += count;
+        udp += plan.udp;
+        pureIpv6 += plan.pureIpv6;
     }
     for (int fd : readyFds) {
         int result = EPIPE;
@@ -150,8 +270,11 @@ int SocketLoad::GrowTo(size_t sockets)
         if (error == 0)
             error = result;
     }
-    if (error == 0)
+    if (error == 0) {
         m_sockets = planned;
+        m_udp = udp;
+        m_pureIpv6 = pureIpv6;
+    }
     return error;
 }
 
@@ -165,6 +288,8 @@ void SocketLoad::Stop()
     }
     m_helpers.clear();
     m_sockets = 0;
+    m_udp = 0;
+    m_pureIpv6 = 0;
 }
 
 } // namespace corvale::bench

@@ -7,27 +7,31 @@
 #include <cstring>
 #include <unistd.h>
 
-// corvale_socket_load N: opens N loopback TCP sockets in the current network namespace, prints
-// "ready N" and holds them until SIGTERM or SIGINT.
+// corvale_socket_load [--mixed] N: opens N loopback sockets in the current network namespace,
+// prints "ready N UDP PURE_IPV6" (how many of them are UDP sockets, and TCP sockets without IPv4)
+// and holds them until SIGTERM or SIGINT. Without --mixed all are IPv4 TCP pairs and listeners.
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::strtoul(argv[1], nullptr, 10) == 0) {
-        std::fprintf(stderr, "usage: %s SOCKETS\n", argv[0]);
+    const bool mixed = argc == 3 && std::strcmp(argv[1], "--mixed") == 0;
+    const char* count = argv[argc - 1];
+    if ((argc != 2 && !mixed) || std::strtoul(count, nullptr, 10) == 0) {
+        std::fprintf(stderr, "usage: %s [--mixed] SOCKETS\n", argv[0]);
         return 2;
     }
-    const size_t sockets = std::strtoul(argv[1], nullptr, 10);
+    const size_t sockets = std::strtoul(count, nullptr, 10);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
     sigaddset(&stop, SIGINT);
     sigprocmask(SIG_BLOCK, &stop, nullptr);
 
-    corvale::bench::SocketLoad load;
+    using corvale::bench::SocketLoad;
+    SocketLoad load(mixed ? SocketLoad::Kind::Mixed : SocketLoad::Kind::TcpPairs);
     if (int error = load.GrowTo(sockets)) {
         std::fprintf(stderr, "%s: cannot open %zu sockets: %s\n", argv[0], sockets, std::strerror(error));
         return 1;
     }
-    std::printf("ready %zu\n", load.Sockets());
+    std::printf("ready %zu %zu %zu\n", load.Sockets(), load.UdpSockets(), load.PureIpv6Sockets());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stop, &signal);

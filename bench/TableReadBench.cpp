@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// Reads the TCP table over N real loopback sockets in a namespace of its own.
+// Reads the TCP and UDP tables over N real loopback sockets (the mixed load: mostly established
+// pairs, 2% UDP, a few IPv6 and IPv4-mapped pairs) in a namespace of its own.
 // N: --sockets=N[,M...] or CORVALE_BENCH_SOCKETS, default 20000.
 
 namespace {
@@ -71,8 +72,12 @@ void ReadTcp(benchmark::State& state, SocketLoad& load, size_t sockets, bool sor
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ReadUdp(benchmark::State& state)
+void ReadUdp(benchmark::State& state, SocketLoad& load, size_t sockets)
 {
+    if (int error = load.GrowTo(sockets)) {
+        state.SkipWithError(("cannot open the sockets: " + std::string(std::strerror(error))).c_str());
+        return;
+    }
     LinuxIpHelper helper;
     for (auto _ : state) {
         MibUdpTable table;
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_table_read: %s\n", ns.Error().c_str());
         return 1;
     }
-    SocketLoad load;
+    SocketLoad load(SocketLoad::Kind::Mixed);
     for (size_t sockets : counts) {
         const std::string n = std::to_string(sockets);
         benchmark::RegisterBenchmark(("GetTcpTable/sorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
@@ -104,9 +109,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("GetTcpTable/unsorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
                                      false)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GetUdpTable/sorted/" + n).c_str(), ReadUdp, std::ref(load), sockets)
+            ->Unit(benchmark::kMicrosecond);
     }
-    // Nothing but TCP here: the UDP read shows the fixed cost of two empty dumps.
-    benchmark::RegisterBenchmark("GetUdpTable/empty", ReadUdp)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

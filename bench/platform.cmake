@@ -3,3 +3,7 @@ corvale_bench(bench_table_read TableReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_
 
 # Holds N loopback TCP sockets for report_vs_ss.sh.
 corvale_bench(corvale_socket_load SocketLoadMain.cpp SocketLoad.cpp)
+
+# The floor for report_vs_ss.sh: the dump requests alone, counted.
+add_executable(corvale_dump_floor DumpFloor.cpp)
+target_link_libraries(corvale_dump_floor PRIVATE corvale_options)
