@@ -11,7 +11,9 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <optional>
+#include <random>
 #include <sys/socket.h>
+#include <tuple>
 
 namespace corvale {
 namespace {
@@ -485,6 +487,38 @@ TEST(TableSort, OrdersByHostByteOrder)
     EXPECT_EQ(udp[0].dwLocalPort, P(1));
     EXPECT_EQ(udp[1].dwLocalPort, P(256));
     EXPECT_EQ(udp[2].dwLocalAddr, A("2.0.0.1"));
+}
+
+// Small and large tables (sorted by other means past a size) come out in the same order, that of
+// the fields in host byte order, repeated rows and extreme values included.
+TEST(TableSort, EverySizeSortsAsTheFieldsInHostOrder)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](std::initializer_list<uint32_t> values) {
+        return *(values.begin() + random() % values.size());
+    };
+    for (size_t size : {0u, 1u, 2u, 4095u, 4096u, 4097u, 50000u}) {
+        MibTcpTable table(size);
+        for (MibTcpRow& row : table) {
+            // Few distinct values per field, so that rows tie on every prefix of the key.
+            row.dwLocalAddr = pick({0u, A("127.0.0.1"), A("127.0.1.1"), A("10.0.0.255"), 0xffffffffu});
+            row.dwLocalPort = pick({P(0), P(1), P(256), P(5000), P(65535)});
+            row.dwRemoteAddr = pick({0u, A("127.0.0.1"), A("1.0.0.2"), A("2.0.0.1"), 0xffffffffu});
+            row.dwRemotePort = random() % 3 ? P(uint16_t(32768 + random() % 300)) : P(uint16_t(random()));
+            row.dwState = pick({1u, 2u, 5u, 11u, 12u, 0u, 65536u, 0xffffffffu});
+        }
+        const auto hostKey = [](const MibTcpRow& r) {
+            return std::make_tuple(ntohl(r.dwLocalAddr), ntohs(uint16_t(r.dwLocalPort)),
+                                   ntohl(r.dwRemoteAddr), ntohs(uint16_t(r.dwRemotePort)), r.dwState);
+        };
+        MibTcpTable expected = table;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const MibTcpRow& a, const MibTcpRow& b) { return hostKey(a) < hostKey(b); });
+        SortTcpTable(table);
+        ASSERT_EQ(table.size(), expected.size());
+        for (size_t i = 0; i < table.size(); ++i)
+            ASSERT_TRUE(SameRow(table[i], expected[i])) << "size " << size << ", row " << i;
+    }
 }
 
 } // namespace
