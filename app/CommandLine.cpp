@@ -251,9 +251,9 @@ int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options
     }
     WriteHeader(out, now);
     if (options.tcp)
-        WriteRows(out, ConnModel::SnapshotFromTable(tcp), false, options.convert, {});
+        WriteRows(out, ReportRows(tcp), false, options.convert, {});
     if (options.udp)
-        WriteRows(out, ConnModel::SnapshotFromTable(udp), true, options.convert, {});
+        WriteRows(out, ReportRows(udp), true, options.convert, {});
     return 0;
 }
 

@@ -43,7 +43,7 @@ SockAddr MakeAddr(const std::string& addr, uint16_t port)
     return result;
 }
 
-Fd Bound(int type, const std::string& addr, uint16_t port, bool v6only)
+Fd Bound(int type, const std::string& addr, uint16_t port, bool v6only, bool reusePort = false)
 {
     const SockAddr sa = MakeAddr(addr, port);
     Fd sock(socket(sa.family, type | SOCK_CLOEXEC, 0));
@@ -52,6 +52,8 @@ Fd Bound(int type, const std::string& addr, uint16_t port, bool v6only)
     const int on = 1;
     const int v6 = v6only ? 1 : 0;
     setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (reusePort && setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        return Fd();
     if (sa.family == AF_INET6 && setsockopt(sock.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &v6, sizeof v6) != 0)
         return Fd();
     if (bind(sock.Get(), reinterpret_cast<const sockaddr*>(&sa.storage), sa.length) != 0)
@@ -142,6 +144,19 @@ Fd TcpAccept(const Fd& listener)
 Fd UdpBind(const std::string& addr, uint16_t port, bool v6only)
 {
     return Bound(SOCK_DGRAM, addr, port, v6only);
+}
+
+Fd TcpListenReusePort(const std::string& addr, uint16_t port)
+{
+    Fd sock = Bound(SOCK_STREAM, addr, port, false, true);
+    if (sock.Valid() && listen(sock.Get(), 4096) != 0)
+        return Fd();
+    return sock;
+}
+
+Fd UdpBindReusePort(const std::string& addr, uint16_t port)
+{
+    return Bound(SOCK_DGRAM, addr, port, false, true);
 }
 
 int UdpConnect(const Fd& sock, const std::string& addr, uint16_t port)

@@ -36,6 +36,9 @@ Fd TcpAccept(const Fd& listener);
 Fd TcpConnectNonBlocking(const std::string& addr, uint16_t port);
 Fd UdpBind(const std::string& addr, uint16_t port, bool v6only = false);
 int UdpConnect(const Fd& sock, const std::string& addr, uint16_t port);
+// Sockets that share their port with others bound the same way (SO_REUSEPORT).
+Fd TcpListenReusePort(const std::string& addr, uint16_t port);
+Fd UdpBindReusePort(const std::string& addr, uint16_t port);
 
 // The socket's endpoints as a table row (IPv4, network byte order; IPv4-mapped addresses of IPv6
 // sockets unwrapped), with the given state.
