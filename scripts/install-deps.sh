@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Corvale needs.
-# Idempotent and non-interactive; runs as root, or through sudo otherwise.
+# Installs the Debian packages that Corvale needs. Idempotent and non-interactive; runs as root, or
+# through sudo otherwise.
+#   install-deps.sh --run   what building and running the program need
+#   install-deps.sh         that, and what the tests, benchmarks and screenshots need
 set -euo pipefail
 
-packages=(
+run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6 libgl-dev
-    libasound2-dev libasound2-plugins alsa-utils
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    qt6-qpa-plugins qt6-wayland libqt6svg6 xdg-utils fontconfig fonts-dejavu-core
+    libasound2-dev libasound2-plugins
     libnl-3-dev libnl-route-3-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
-    iproute2 iputils-ping procps netbase python3 locales
-    xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
-    librsvg2-bin desktop-file-utils fontconfig fonts-dejavu-core
+    netbase
 )
+test_packages=(
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    iproute2 iputils-ping procps python3 locales alsa-utils
+    xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
+    librsvg2-bin desktop-file-utils
+)
+
+case "${1:-}" in
+    --run) packages=("${run_packages[@]}") ;;
+    "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -33,6 +45,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A foreign locale for the tests that check stored dates stay English under any process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "${1:-}" != --run ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
