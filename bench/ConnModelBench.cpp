@@ -1,8 +1,8 @@
 // The connection refresh at server sizes: unchanged tables, and 1% of the connections replaced on
 // every refresh. Time per row should stay flat from 1,000 to 100,000 rows.
 
-#include "conn/ConnModel.h"
-#include "conn/ReferenceConnModel.h"
+#include "core/conn/ConnModel.h"
+#include "core/conn/ReferenceConnModel.h"
 #include "fakes/FakeIpHelper.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // a busy server: a few services, and client ports spread over the whole ephemeral range (tens of
 // thousands of distinct ports, each of which must cost no look at the services file).
 
-#include "conn/AddressText.h"
-#include "conn/ConnReport.h"
+#include "core/conn/AddressText.h"
+#include "core/conn/ConnReport.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

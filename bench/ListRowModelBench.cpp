@@ -1,7 +1,7 @@
 // One refresh of a big connections list: ~1% of the rows deleted and as many inserted, at ascending
 // indices, inside one SetRedraw batch.
-#include "ui/CAdvListCtrl.h"
-#include "ui/CListRowModel.h"
+#include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/CListRowModel.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

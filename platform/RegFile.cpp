@@ -1,6 +1,6 @@
 #include "platform/RegFile.h"
 
-#include "platform/Registry.h"
+#include "platform/RegType.h"
 
 #include <cstdio>
 #include <map>

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "platform/RegType.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace corvale {
-
-// Value types, numbered as the REGEDIT4 format knows them.
-enum RegType : uint32_t {
-    REG_NONE = 0,
-    REG_SZ = 1,
-    REG_BINARY = 3,
-    REG_DWORD = 4,
-};
 
 // The settings hive: a REGEDIT4 text file with registry semantics. Key paths are relative to
 // HKEY_CURRENT_USER, backslash-separated ("Software\\Brimwell\\Corvale\\Connections\\"); a trailing

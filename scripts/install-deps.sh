@@ -17,7 +17,7 @@ test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 iputils-ping procps python3 locales alsa-utils
     xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
-    librsvg2-bin desktop-file-utils
+    librsvg2-bin desktop-file-utils clang-format git
 )
 
 case "${1:-}" in

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conn/ConnRowSink.h"
+#include "core/conn/ConnRowSink.h"
 
 #include <map>
 #include <ostream>

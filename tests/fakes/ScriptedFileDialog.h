@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileDialog.h"
+#include "gui/app/FileDialog.h"
 
 #include <deque>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The connections view closing real connections: by a monitor rule and by Close Connection.
-#include "app/CommandIds.h"
-#include "conn/AddressText.h"
-#include "conn/CConnView.h"
-#include "conn/RuleFile.h"
+#include "core/shared/CommandIds.h"
+#include "core/conn/AddressText.h"
+#include "gui/conn/CConnView.h"
+#include "core/conn/RuleFile.h"
 #include "netns/NetnsFixture.h"
 #include "netns/TestSockets.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
-#include "ui/CAdvListCtrl.h"
-#include "ui/MessageBox.h"
+#include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/MessageBox.h"
 
 #include <QSignalSpy>
 #include <cerrno>

@@ -9,7 +9,7 @@ corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/SsTable.cpp LIB
 
 if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp ui/QtTestApp.cpp LIBS corvale_netns corvale_gui Qt6::Test)
+  corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_netns corvale_gui Qt6::Test)
 endif()
 corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/SsTable.cpp LIBS corvale_netns)
 add_dependencies(ConnReportNetnsTest corvale)

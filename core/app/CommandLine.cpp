@@ -1,0 +1,297 @@
+#include "core/app/CommandLine.h"
+
+#include "core/conn/ConnModel.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <getopt.h>
+#include <string_view>
+
+namespace corvale {
+namespace {
+
+constexpr std::string_view kConnectionsReport = "connections";
+
+// getopt_long answers these for the long forms; numbers above any letter, so that its optopt tells a
+// long option's trouble from an unknown letter.
+enum LongOption
+{
+    kOptReport = 256,
+    kOptTcp,
+    kOptUdp,
+    kOptConvert,
+    kOptHelp,
+    kOptVersion
+};
+
+// "-": words that are no option come back in their place (code 1); ":": a missing value answers ':'.
+constexpr const char* kShortOptions = "-:hV";
+constexpr option kLongOptions[] = {
+    {"report", required_argument, nullptr, kOptReport},
+    {"tcp", no_argument, nullptr, kOptTcp},
+    {"udp", no_argument, nullptr, kOptUdp},
+    {"convert", no_argument, nullptr, kOptConvert},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The toolkit's window options that take the next word as their value (QGuiApplication, QApplication
+// and the X11 platform); its other options, and unknown ones, are single words.
+constexpr std::string_view kWindowOptionsWithValue[] = {"-platform",
+                                                        "-platformpluginpath",
+                                                        "-platformtheme",
+                                                        "-plugin",
+                                                        "-qwindowgeometry",
+                                                        "-geometry",
+                                                        "-qwindowicon",
+                                                        "-icon",
+                                                        "-qwindowtitle",
+                                                        "-title",
+                                                        "-session",
+                                                        "-display",
+                                                        "-name",
+                                                        "-visual",
+                                                        "-style",
+                                                        "-stylesheet"};
+
+// A single dash and more than one letter: -style, -session, -platform=... (-h and -V are ours).
+bool IsWindowOption(std::string_view arg)
+{
+    return arg.size() > 2 && arg[0] == '-' && arg[1] != '-';
+}
+
+bool TakesValue(std::string_view arg)
+{
+    return std::find(std::begin(kWindowOptionsWithValue), std::end(kWindowOptionsWithValue), arg) !=
+           std::end(kWindowOptionsWithValue);
+}
+
+// An option as the user typed it, without a value given with "=".
+std::string OptionWord(std::string_view arg)
+{
+    return std::string(arg.substr(0, arg.starts_with("--") ? arg.find('=') : std::string_view::npos));
+}
+
+CommandLineOptions Invalid(std::string error)
+{
+    CommandLineOptions options;
+    options.action = CommandLineOptions::Invalid;
+    options.error = std::move(error);
+    return options;
+}
+
+std::string ReadFailure(const char* table, int error)
+{
+    return "corvale: reading the " + std::string(table) + " table failed: " + FormatSystemError(error) + "\n";
+}
+
+bool WriteAll(std::FILE* file, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+}
+
+} // namespace
+
+CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLineOptions options;
+    if (argc < 1)
+        return options;
+
+    // The toolkit's words are taken out first: getopt would read -style as the letters s, t, y, l, e.
+    std::vector<char*> ours{const_cast<char*>(argv[0])};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            for (; i < argc; ++i)
+                ours.push_back(const_cast<char*>(argv[i]));
+            break;
+        }
+        if (!IsWindowOption(arg)) {
+            ours.push_back(const_cast<char*>(argv[i]));
+            continue;
+        }
+        options.windowArgs.emplace_back(arg);
+        if (TakesValue(arg)) {
+            if (i + 1 >= argc)
+                return Invalid("'" + std::string(arg) + "' needs a value");
+            options.windowArgs.emplace_back(argv[++i]);
+        }
+    }
+
+    // getopt keeps its state in globals: optind 0 starts it afresh, opterr 0 keeps it quiet.
+    optind = 0;
+    opterr = 0;
+    const int count = int(ours.size());
+    ours.push_back(nullptr);
+    std::vector<std::string> given; // our options as typed, in their order
+    std::string alone;              // -h, --help, -V or --version as typed
+    std::string secondAlone;        // another of them after it
+    std::string protocolOption;     // the first of --tcp, --udp, --convert as typed
+    bool report = false;
+    bool onlyTcp = false;
+    bool onlyUdp = false;
+    for (;;) {
+        // Each word holds one option (letters are never grouped: "-hV" is the toolkit's), so the word
+        // read is the one where getopt stood.
+        const size_t at = size_t(std::max(optind, 1));
+        const int c = getopt_long(count, ours.data(), kShortOptions, kLongOptions, nullptr);
+        if (c == -1)
+            break;
+        const std::string word = at < size_t(count) ? OptionWord(ours[at]) : std::string();
+        switch (c) {
+        case 1:
+            return Invalid("unexpected argument '" + std::string(optarg) + "'");
+        case ':':
+            return Invalid("'" + word + "' needs the report's name");
+        case '?':
+            if (optopt > 0 && optopt < kOptReport)
+                return Invalid("unknown option '-" + std::string(1, char(optopt)) + "'");
+            if (optopt != 0)
+                return Invalid("'" + word + "' takes no value");
+            return Invalid("unknown option '" + word + "'");
+        case 'h':
+        case kOptHelp:
+        case 'V':
+        case kOptVersion:
+            if (!alone.empty()) {
+                if (secondAlone.empty())
+                    secondAlone = word;
+                break;
+            }
+            options.action =
+                c == 'h' || c == kOptHelp ? CommandLineOptions::Help : CommandLineOptions::Version;
+            alone = word;
+            break;
+        case kOptReport:
+            if (optarg != kConnectionsReport)
+                return Invalid("unknown report '" + std::string(optarg) + "'");
+            report = true;
+            break;
+        case kOptTcp:
+            onlyTcp = true;
+            break;
+        case kOptUdp:
+            onlyUdp = true;
+            break;
+        case kOptConvert:
+            options.convert = true;
+            break;
+        }
+        if (c != 'h' && c != kOptHelp && c != 'V' && c != kOptVersion)
+            given.push_back(word);
+        if (protocolOption.empty() && (c == kOptTcp || c == kOptUdp || c == kOptConvert))
+            protocolOption = word;
+    }
+    if (optind < count)
+        return Invalid("unexpected argument '" + std::string(ours[size_t(optind)]) + "'");
+
+    if (!alone.empty()) {
+        // -h and -V stand alone: anything else with them is a mistake worth pointing at.
+        std::string other = !secondAlone.empty() ? secondAlone
+                            : !given.empty()     ? given.front()
+                                                 : std::string();
+        if (other.empty() && !options.windowArgs.empty())
+            other = options.windowArgs.front();
+        if (!other.empty())
+            return Invalid("'" + other + "' does not go with '" + alone + "'");
+        return options;
+    }
+    if (!report) {
+        if (!protocolOption.empty())
+            return Invalid("'" + protocolOption + "' belongs to --report connections");
+        options.action = CommandLineOptions::Gui;
+        return options;
+    }
+    if (!options.windowArgs.empty())
+        return Invalid("the window's option '" + options.windowArgs.front() + "' does not go with --report");
+    if (onlyTcp && onlyUdp)
+        return Invalid("--tcp and --udp exclude each other");
+    options.action = CommandLineOptions::Report;
+    options.tcp = !onlyUdp;
+    options.udp = !onlyTcp;
+    return options;
+}
+
+std::string UsageText()
+{
+    return "Usage: corvale [window options]\n"
+           "       corvale --report connections [--tcp | --udp] [--convert]\n"
+           "       corvale -h | --help | -V | --version\n"
+           "\n"
+           "Without a report the window opens (in builds that have it).\n"
+           "  --report connections  print the TCP and UDP tables as one connections report\n"
+           "  --tcp, --udp          the TCP table only, the UDP table only\n"
+           "  --convert             ports as service names\n"
+           "  -h, --help            this text\n"
+           "  -V, --version         the program's version\n"
+           "  --                    the end of the options\n"
+           "Window options are the toolkit's own and go to the window: -platform name, -style name,\n"
+           "-display host:screen, -session id, -geometry WxH+X+Y, -reverse, ...\n";
+}
+
+int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options, std::time_t now,
+                           const ReportOut& out, std::string& error)
+{
+    MibTcpTable tcp;
+    MibUdpTable udp;
+    if (options.tcp) {
+        if (const int rc = ipHelper.GetTcpTable(tcp, true)) {
+            error = ReadFailure("TCP", rc);
+            return rc;
+        }
+    }
+    if (options.udp) {
+        if (const int rc = ipHelper.GetUdpTable(udp, true)) {
+            error = ReadFailure("UDP", rc);
+            return rc;
+        }
+    }
+    WriteHeader(out, now);
+    if (options.tcp)
+        WriteRows(out, ReportRows(tcp), false, options.convert, {});
+    if (options.udp)
+        WriteRows(out, ReportRows(udp), true, options.convert, {});
+    return 0;
+}
+
+int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::FILE* out, std::FILE* err)
+{
+    switch (options.action) {
+    case CommandLineOptions::Help:
+        return WriteAll(out, UsageText()) ? kExitOk : kExitFailure;
+    case CommandLineOptions::Version:
+        return WriteAll(out, "corvale " CORVALE_VERSION "\n") ? kExitOk : kExitFailure;
+    case CommandLineOptions::Report: {
+        // The rows come in pieces of a few hundred kilobytes, each written at once.
+        int writeError = 0;
+        const ReportOut write = [out, &writeError](const std::string& piece) {
+            if (writeError == 0 && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
+                writeError = errno ? errno : EIO;
+        };
+        std::string error;
+        if (WriteConnectionsReport(ipHelper, options, std::time(nullptr), write, error) != 0) {
+            WriteAll(err, error);
+            return kExitFailure;
+        }
+        if (writeError == 0 && std::fflush(out) != 0)
+            writeError = errno ? errno : EIO;
+        if (writeError != 0) {
+            WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(writeError) + "\n");
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+    case CommandLineOptions::Invalid:
+        WriteAll(err, "corvale: " + options.error + "\n" + UsageText());
+        return kExitUsage;
+    case CommandLineOptions::Gui:
+        break;
+    }
+    WriteAll(err, UsageText());
+    return kExitUsage;
+}
+
+} // namespace corvale

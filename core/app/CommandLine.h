@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/conn/ConnReport.h"
+#include "platform/IpHelper.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace corvale {
+
+struct CommandLineOptions
+{
+    enum Action
+    {
+        Gui,
+        Report,
+        Help,
+        Version,
+        Invalid
+    };
+    Action action = Gui;
+    bool tcp = true;
+    bool udp = true;
+    bool convert = false;
+    std::string error; // what was wrong, for Invalid
+    // The toolkit's own options for the window (-style fusion, -session id, ...), in their order.
+    std::vector<std::string> windowArgs;
+};
+
+// Exit codes of the command-line forms.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Our options are read with getopt_long; single-dash words of more than one letter (-style, -session,
+// -platform, ...) belong to the toolkit and go to the window with the value its known ones take.
+CommandLineOptions ParseCommandLine(int argc, const char* const* argv);
+std::string UsageText();
+
+// One connections report block of the live tables: TCP rows, then UDP rows, "\n" line ends. Both
+// tables are read first: on a failed read answers its errno value with the message in error, and
+// nothing goes out.
+int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options, std::time_t now,
+                           const ReportOut& out, std::string& error);
+
+// Carries out every action but Gui; answers the exit code.
+int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::FILE* out, std::FILE* err);
+
+} // namespace corvale

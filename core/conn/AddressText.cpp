@@ -1,0 +1,175 @@
+#include "core/conn/AddressText.h"
+
+#include "core/conn/PortNameCache.h"
+#include "core/conn/TextFormat.h"
+#include "platform/Resolver.h"
+#include "core/shared/TextCatalogs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace corvale {
+namespace {
+
+constexpr uint32_t kAddrNone = 0xFFFFFFFFu;
+constexpr uint32_t kLastState = 12;
+
+// The connections catalog's state names run in state order from CLOSED.
+ConnText StateText(uint32_t state)
+{
+    return ConnText(size_t(ConnText::StateClosed) + state - 1);
+}
+
+std::string Decimal(uint32_t value)
+{
+    char text[kDecimalTextSize];
+    return std::string(text, DecimalText(value, text));
+}
+
+bool IsLoopback(uint32_t addr)
+{
+    const unsigned char loopback[4] = {127, 0, 0, 1};
+    uint32_t value = 0;
+    std::memcpy(&value, loopback, sizeof value);
+    return addr == value;
+}
+
+std::string LocalHostNameOrEmpty()
+{
+    std::string name;
+    GetLocalHostName(name);
+    return name;
+}
+
+} // namespace
+
+bool StartSockets()
+{
+    return true;
+}
+
+const std::string& ProtocolText(bool udp)
+{
+    return CommonTexts()[udp ? CommonText::Udp : CommonText::Tcp];
+}
+
+const std::string& NotApplicableText()
+{
+    return ConnTexts()[ConnText::NotApplicable];
+}
+
+uint32_t InetAddr(const std::string& text)
+{
+    return ParseDottedAddress(text.c_str());
+}
+
+std::string AddressText(uint32_t addr)
+{
+    char text[kDottedTextSize];
+    return std::string(text, DottedText(addr, text));
+}
+
+std::string PortName(uint16_t hostPort, const std::string& protocol)
+{
+    std::string name;
+    if (LookupServiceByPort(NetPort(hostPort), protocol, name))
+        return name;
+    return Decimal(hostPort);
+}
+
+std::string PortText(uint16_t hostPort, const std::string& protocol, bool convert)
+{
+    return convert ? PortName(hostPort, protocol) : Decimal(hostPort);
+}
+
+std::string StateName(uint32_t state)
+{
+    if (state >= 1 && state <= kLastState)
+        return ConnTexts()[StateText(state)];
+    return NotApplicableText();
+}
+
+uint32_t StateNumber(const std::string& text)
+{
+    for (uint32_t state = 1; state <= kLastState; ++state) {
+        if (ConnTexts()[StateText(state)] == text)
+            return state;
+    }
+    return 0;
+}
+
+std::string HostName(bool resolveLocal, uint32_t addr)
+{
+    if (addr == 0)
+        return resolveLocal ? LocalHostNameOrEmpty() : AddressText(addr);
+    if (IsLoopback(addr))
+        return resolveLocal ? LocalHostNameOrEmpty() : std::string("localhost");
+    std::string name;
+    if (LookupHostByAddress(addr, name))
+        return name;
+    return AddressText(addr);
+}
+
+bool ResolveAddress(const std::string& text, uint32_t& addr)
+{
+    const uint32_t value = InetAddr(text);
+    if (value != kAddrNone) {
+        addr = value;
+        return true;
+    }
+    return LookupHostByName(text, addr);
+}
+
+uint32_t PortFromText(const std::string& text)
+{
+    if (text == NotApplicableText())
+        return 0;
+    uint16_t netPort = 0;
+    if (LookupServiceByName(text, "tcp", netPort))
+        return netPort;
+    return NetPort(uint16_t(std::atoi(text.c_str())));
+}
+
+std::string PropertyAddressText(const std::string& addressText, bool resolveLocal)
+{
+    return HostName(resolveLocal, InetAddr(addressText)) + " [" + addressText + "]";
+}
+
+std::string PropertyPortText(const std::string& portText, const std::string& protocol)
+{
+    uint16_t netPort = 0;
+    if (LookupServiceByName(portText, protocol, netPort))
+        return portText + " [" + Decimal(HostPort(netPort)) + "]";
+    std::string name;
+    if (LookupServiceByPort(NetPort(uint16_t(std::atoi(portText.c_str()))), protocol, name))
+        return name + " [" + portText + "]";
+    return portText;
+}
+
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names)
+{
+    const std::string& protocol = ProtocolText(key.udp);
+    const bool noRemote = HasNoRemote(key);
+    const auto portText = [&](uint32_t netPort) {
+        const uint16_t port = HostPort(netPort);
+        return convertPorts && names ? names->Name(port, key.udp) : PortText(port, protocol, convertPorts);
+    };
+    switch (column) {
+    case ColProtocol:
+        return protocol;
+    case ColLocalAddress:
+        return AddressText(key.localAddr);
+    case ColLocalPort:
+        return portText(key.localPort);
+    case ColRemoteAddress:
+        return noRemote ? NotApplicableText() : AddressText(key.remoteAddr);
+    case ColRemotePort:
+        return noRemote ? NotApplicableText() : portText(key.remotePort);
+    case ColStatus:
+        return StateName(key.state);
+    default:
+        return std::string();
+    }
+}
+
+} // namespace corvale

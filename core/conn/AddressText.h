@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/conn/ConnTypes.h"
+
+namespace corvale {
+
+// The socket library needs no start-up here; kept so start-up reads as the design says.
+bool StartSockets();
+
+// inet_addr: the all-ones value for text that is no dotted address.
+uint32_t InetAddr(const std::string& text);
+std::string AddressText(uint32_t addr);
+// Service name for the host-order port and protocol ("tcp", "TCP", "udp", ...), or its number.
+std::string PortName(uint16_t hostPort, const std::string& protocol);
+std::string PortText(uint16_t hostPort, const std::string& protocol, bool convert);
+std::string StateName(uint32_t state);
+uint32_t StateNumber(const std::string& text);
+std::string HostName(bool resolveLocal, uint32_t addr);
+bool ResolveAddress(const std::string& text, uint32_t& addr);
+// Port in network order in the low 16 bits.
+uint32_t PortFromText(const std::string& text);
+std::string PropertyAddressText(const std::string& addressText, bool resolveLocal);
+std::string PropertyPortText(const std::string& portText, const std::string& protocol);
+
+class PortNameCache;
+
+// The text of one column of a connection row. With a cache, service names come from it.
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names = nullptr);
+
+// "TCP" or "UDP", and the "N/A" of rows without a remote end, from the catalogs.
+const std::string& ProtocolText(bool udp);
+const std::string& NotApplicableText();
+// UDP rows and TCP LISTEN rows have no remote end: their remote columns show "N/A".
+inline bool HasNoRemote(const ConnKey& key)
+{
+    return key.udp || key.state == 2;
+}
+
+// Host-order port of a key's port field.
+inline uint16_t HostPort(uint32_t netPort)
+{
+    const uint16_t p = uint16_t(netPort);
+    return uint16_t((p >> 8) | (p << 8));
+}
+inline uint32_t NetPort(uint16_t hostPort)
+{
+    return HostPort(hostPort);
+}
+
+} // namespace corvale

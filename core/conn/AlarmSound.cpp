@@ -1,0 +1,101 @@
+#include "core/conn/AlarmSound.h"
+
+#include "core/conn/ConnSettingsTable.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace corvale {
+
+namespace {
+
+const std::string kCannotPlay = "Alarm sound cannot be played: ";
+
+std::string FailureText(const WavePlayer& player, const std::string& file)
+{
+    switch (player.lastError) {
+    case WavePlayer::ErrFile:
+        return kCannotPlay + file + ": " + FormatSystemError(player.systemError);
+    case WavePlayer::ErrNotPcm:
+        return kCannotPlay + file + ": Incorrect file format";
+    case WavePlayer::ErrDevice: {
+        const std::string name = AudioOutput::DeviceName(player.deviceId);
+        const std::string device = name.empty() ? std::to_string(player.deviceId) : '"' + name + '"';
+        return kCannotPlay + "audio device " + device + ": " + AudioErrorText(player.systemError);
+    }
+    default:
+        return kCannotPlay + FormatSystemError(player.systemError ? player.systemError : ENOMEM);
+    }
+}
+
+} // namespace
+
+bool AlarmSound::Play(const std::string& file, int32_t deviceId)
+{
+    if (m_player && m_player->busy)
+        return false;
+    Examine();
+    m_player = std::make_unique<WavePlayer>();
+    m_file = file;
+    m_player->busy = true;
+    if (!m_player->OpenFile(file)) {
+        m_player->busy = false;
+        Fail(FailureText(*m_player, file));
+        return false;
+    }
+    m_player->deviceId = deviceId;
+    m_player->Start();
+    m_bExamined = false;
+    return true;
+}
+
+void AlarmSound::Wait()
+{
+    if (m_player)
+        m_player->Join();
+}
+
+std::string AlarmSound::TakeFailure()
+{
+    Examine();
+    if (m_strFailure.empty())
+        return {};
+    m_bFailureTold = true;
+    return std::exchange(m_strFailure, {});
+}
+
+void AlarmSound::Examine()
+{
+    if (m_bExamined || !m_player || m_player->busy)
+        return;
+    m_bExamined = true;
+    if (m_player->lastError == WavePlayer::ErrNone) {
+        m_bFailureTold = false;
+        m_strFailure.clear();
+    } else {
+        Fail(FailureText(*m_player, m_file));
+    }
+}
+
+void AlarmSound::Fail(std::string text)
+{
+    if (!m_bFailureTold)
+        m_strFailure = std::move(text);
+}
+
+std::string AlarmSound::ResolveFile(const std::string& stored, const std::string& programDir)
+{
+    namespace fs = std::filesystem;
+    const std::string bundled = ConnSettingsTable::DefaultSoundFile(programDir);
+    if (stored == bundled || fs::path(stored).filename() != kDefaultSoundFileName)
+        return stored;
+    std::error_code ec;
+    (void)fs::status(stored, ec);
+    const bool gone = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    return gone ? bundled : stored;
+}
+
+} // namespace corvale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/conn/ConnTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace corvale {
+
+// A 64-bit finaliser that spreads every input bit over the result.
+uint64_t HashMix(uint64_t x);
+// A hash that agrees with KeysEqual: equal keys hash alike.
+uint64_t KeyHash(const ConnKey& key);
+
+// Open-addressing index of keys held by the caller, compared with KeysEqual. It stands in for the
+// linear searches of the refresh.
+class ConnKeyIndex
+{
+public:
+    static constexpr uint32_t npos = UINT32_MAX;
+
+    // Indexes keys, removing from it (in place, order kept) every key equal to an earlier one.
+    // The index refers to keys, which must stay as they are while it is used.
+    void IndexDistinct(std::vector<ConnKey>& keys);
+    // The index of the indexed key equal to key, or npos; hash is KeyHash(key).
+    uint32_t Find(const ConnKey& key, uint64_t hash) const;
+    uint32_t Find(const ConnKey& key) const { return Find(key, KeyHash(key)); }
+    // Starts loading the slot of a hash ahead of its Find: a large index misses the cache.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&m_slots[size_t(hash) & m_mask]); }
+
+    static constexpr size_t kPrefetchAhead = 16;
+
+private:
+    struct Slot
+    {
+        uint32_t tag = 0;
+        uint32_t index = npos;
+    };
+
+    void Reset(const ConnKey* keys, size_t count);
+    uint32_t Insert(uint32_t i, uint64_t hash);
+
+    const ConnKey* m_keys = nullptr;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<uint64_t> m_hashes;
+};
+
+} // namespace corvale

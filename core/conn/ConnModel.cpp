@@ -1,0 +1,396 @@
+#include "core/conn/ConnModel.h"
+
+#include "core/conn/ConnModelErrors.h"
+
+#include <algorithm>
+
+namespace corvale {
+
+namespace {
+
+void ZeroListenRemote(ConnKey& key)
+{
+    if (key.state == MIB_TCP_STATE_LISTEN) {
+        key.remoteAddr = 0;
+        key.remotePort = 0;
+    }
+}
+
+// The keys of a table, remote fields of LISTEN rows zeroed.
+ConnSnapshot KeysOf(const MibTcpTable& table)
+{
+    ConnSnapshot rows;
+    rows.reserve(table.size());
+    for (const MibTcpRow& row : table) {
+        ConnKey key;
+        key.localAddr = row.dwLocalAddr;
+        key.localPort = row.dwLocalPort;
+        key.remoteAddr = row.dwRemoteAddr;
+        key.remotePort = row.dwRemotePort;
+        key.state = row.dwState;
+        ZeroListenRemote(key);
+        rows.push_back(key);
+    }
+    return rows;
+}
+
+ConnSnapshot KeysOf(const MibUdpTable& table)
+{
+    ConnSnapshot rows;
+    rows.reserve(table.size());
+    for (const MibUdpRow& row : table) {
+        ConnKey key;
+        key.localAddr = row.dwLocalAddr;
+        key.localPort = row.dwLocalPort;
+        key.state = MIB_TCP_STATE_LISTEN;
+        key.udp = 1;
+        rows.push_back(key);
+    }
+    return rows;
+}
+
+// Keeps the first of the keys that are equal, in order.
+void DropRepeatedKeys(ConnSnapshot& rows)
+{
+    ConnKeyIndex index;
+    index.IndexDistinct(rows);
+}
+
+} // namespace
+
+ConnModel::ConnModel(IpHelper& ipHelper, ConnRowSink& rows, ConnErrorSink& errors, ConnAlertSink& alerts)
+    : m_ipHelper(ipHelper), m_rows(rows), m_errors(errors), m_alerts(alerts)
+{
+}
+
+void ConnModel::Update()
+{
+    if (m_nViewMode == ModeTcp) {
+        RefreshTcp();
+    } else if (m_nViewMode == ModeUdp) {
+        RefreshUdp();
+    } else {
+        if (m_settings.showTcp)
+            RefreshTcp();
+        if (m_settings.showUdp)
+            RefreshUdp();
+    }
+}
+
+void ConnModel::RefreshTcp()
+{
+    MibTcpTable table;
+    if (m_ipHelper.GetTcpTable(table, true) != 0)
+        return;
+    m_dwTcpCount = uint32_t(table.size());
+    // Refresh drops the repeated keys itself, as it indexes the rows.
+    Refresh(KeysOf(table), false);
+}
+
+void ConnModel::RefreshUdp()
+{
+    MibUdpTable table;
+    if (m_ipHelper.GetUdpTable(table, true) != 0)
+        return;
+    m_dwUdpCount = uint32_t(table.size());
+    Refresh(KeysOf(table), true);
+}
+
+ConnSnapshot ConnModel::SnapshotFromTable(const MibTcpTable& table)
+{
+    ConnSnapshot rows = KeysOf(table);
+    DropRepeatedKeys(rows);
+    return rows;
+}
+
+ConnSnapshot ConnModel::SnapshotFromTable(const MibUdpTable& table)
+{
+    ConnSnapshot rows = KeysOf(table);
+    DropRepeatedKeys(rows);
+    return rows;
+}
+
+void ConnModel::Refresh(ConnSnapshot snapshot, bool udp)
+{
+    SyncRules();
+    m_rows.SetRedraw(false);
+
+    const auto size = uint32_t(m_arrItem.size());
+    const uint32_t offset = std::min(m_dwUdpOffset, size);
+    const uint32_t begin = udp ? offset : 0;
+    const uint32_t end = udp ? size : offset;
+
+    IndexRows(snapshot);
+    m_rowFound.assign(snapshot.size(), 0);
+    m_present.assign(end - begin, 0);
+    m_itemHashes.resize(end - begin);
+    for (uint32_t k = begin; k < end; ++k)
+        m_itemHashes[k - begin] = KeyHash(m_arrItem[k].key);
+    for (uint32_t k = begin; k < end; ++k) {
+        if (k + ConnKeyIndex::kPrefetchAhead < end)
+            m_rowIndex.Prefetch(m_itemHashes[k + ConnKeyIndex::kPrefetchAhead - begin]);
+        const uint32_t row = m_rowIndex.Find(m_arrItem[k].key, m_itemHashes[k - begin]);
+        if (row != ConnKeyIndex::npos) {
+            m_present[k - begin] = 1;
+            m_rowFound[row] = 1;
+        }
+    }
+
+    const uint32_t visibleBefore = CountVisible(begin);
+    const uint32_t added = InsertNewRows(snapshot, udp, begin, end, visibleBefore);
+    m_rows.SetRedraw(true);
+    AgeBlock(udp, begin, end + added, visibleBefore, added ? m_mergedPresent : m_present);
+}
+
+// Zeroes the remote fields of LISTEN rows, drops repeated keys and indexes the rest. Two equal
+// rows would both find one item, and the insertion positions that follow would run past the block.
+void ConnModel::IndexRows(ConnSnapshot& rows)
+{
+    for (ConnKey& row : rows)
+        ZeroListenRemote(row);
+    m_rowIndex.IndexDistinct(rows);
+}
+
+ConnItem ConnModel::NewItem(const ConnKey& key) const
+{
+    ConnItem item;
+    item.key = key;
+    bool close = false;
+    item.visible = MonitorMatches(item, close, true) || FilterPasses(item, true);
+    return item;
+}
+
+// Places a new item for every row that no item has, at begin plus the row's number: inserted in
+// ascending order, each lands at its final place. Returns the number added.
+uint32_t ConnModel::InsertNewRows(const ConnSnapshot& rows, bool udp, uint32_t begin, uint32_t end,
+                                  uint32_t visible)
+{
+    const auto added = uint32_t(std::count(m_rowFound.begin(), m_rowFound.end(), uint8_t(0)));
+    if (added == 0)
+        return 0;
+
+    m_merged.clear();
+    m_mergedPresent.clear();
+    m_merged.reserve(end - begin + added);
+    m_mergedPresent.reserve(end - begin + added);
+    uint32_t old = begin;
+    const auto takeOld = [&] {
+        const ConnItem& item = m_arrItem[old];
+        visible += item.visible ? 1 : 0;
+        m_merged.push_back(item);
+        m_mergedPresent.push_back(m_present[old - begin]);
+        ++old;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (m_rowFound[i])
+            continue;
+        // Every earlier row owns a distinct item, so the block holds enough items to get here.
+        while (m_merged.size() < i && old < end)
+            takeOld();
+        const ConnItem item = NewItem(rows[i]);
+        if (item.visible) {
+            m_rows.AddListItem(item, int(visible), {m_colors.ProtocolText(udp), m_colors.newBack});
+            ++visible;
+        }
+        m_merged.push_back(item);
+        m_mergedPresent.push_back(1);
+    }
+    while (old < end)
+        takeOld();
+
+    m_arrItem.insert(m_arrItem.begin() + end, added, ConnItem{});
+    std::copy(m_merged.begin(), m_merged.end(), m_arrItem.begin() + begin);
+    if (!udp)
+        m_dwUdpOffset += added;
+    return added;
+}
+
+// The ageing pass: vanish check, new-highlight ageing, monitor step and removal for every item of
+// the block, compacting the survivors in place.
+void ConnModel::AgeBlock(bool udp, uint32_t begin, uint32_t end, uint32_t visible,
+                         const std::vector<uint8_t>& present)
+{
+    const uint32_t refreshTime = m_settings.refreshTime;
+    const uint32_t leaveTime = m_settings.leaveTime;
+    uint32_t kept = begin;
+    for (uint32_t k = begin; k < end; ++k) {
+        ConnItem item = m_arrItem[k];
+        const int listIndex = int(visible);
+
+        if (!present[k - begin] && !item.closed) {
+            item.closed = true;
+            item.isNew = false;
+            item.key.state = 0;
+            if (item.visible) {
+                SetRowColor(listIndex, {m_colors.ProtocolText(item.key.udp != 0), m_colors.removedBack});
+                m_rows.SetItemText(listIndex, ColStatus, "N/A");
+                m_rows.UpdateRow(listIndex);
+            }
+        }
+
+        if (item.isNew) {
+            if (item.newAge < leaveTime) {
+                item.newAge += refreshTime;
+            } else {
+                item.isNew = false;
+                if (item.visible) {
+                    if (!item.monitored)
+                        SetRowColor(listIndex, ProtocolColors(item));
+                    m_rows.UpdateRow(listIndex);
+                }
+            }
+        }
+
+        bool close = false;
+        const bool matched = MonitorMatches(item, close, true);
+        MonitorStep(item, listIndex, matched, close);
+
+        if (item.closed) {
+            item.removedAge += refreshTime;
+            if (item.removedAge >= leaveTime) {
+                if (item.visible)
+                    m_rows.DeleteItem(listIndex);
+                continue;
+            }
+        }
+        if (item.visible)
+            ++visible;
+        m_arrItem[kept++] = item;
+    }
+    if (kept < end) {
+        m_arrItem.erase(m_arrItem.begin() + kept, m_arrItem.begin() + end);
+        if (!udp)
+            m_dwUdpOffset -= end - kept;
+    }
+}
+
+void ConnModel::RemoveProtocol(bool udp)
+{
+    const auto size = uint32_t(m_arrItem.size());
+    const uint32_t nBeg = udp ? m_dwUdpOffset : 0;
+    uint32_t nEnd = udp ? size : m_dwUdpOffset;
+    const uint32_t nVis = CountVisible(nBeg);
+
+    const uint32_t stop = std::min(nEnd, size);
+    uint32_t kept = nBeg;
+    for (uint32_t i = nBeg; i < stop; ++i) {
+        if (m_arrItem[i].visible) {
+            m_rows.DeleteItem(int(nVis));
+            continue;
+        }
+        m_arrItem[kept++] = m_arrItem[i];
+    }
+    if (kept < stop) {
+        const uint32_t removed = stop - kept;
+        m_arrItem.erase(m_arrItem.begin() + kept, m_arrItem.begin() + stop);
+        nEnd -= removed;
+        if (!udp)
+            m_dwUdpOffset -= removed;
+    }
+    // The walk would go on past the last item: the block bounds disagree with the array.
+    if (nEnd > m_arrItem.size()) {
+        m_errors.InternalError(
+            RemoveProtocolErrorText(udp, nBeg, nEnd, nVis, m_dwUdpOffset, m_arrItem.size()));
+    }
+}
+
+void ConnModel::ReapplyFilter()
+{
+    SyncRules();
+    uint32_t tcpRemoved = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_arrItem.size(); ++i) {
+        ConnItem& item = m_arrItem[i];
+        if (!FilterPasses(item, true)) {
+            item.closed = true;
+            item.removedAge = m_settings.leaveTime;
+        } else if (!item.visible) {
+            // Dropped so that the next read inserts it again as a new, visible item.
+            if (!item.key.udp)
+                ++tcpRemoved;
+            continue;
+        }
+        m_arrItem[kept++] = item;
+    }
+    m_arrItem.resize(kept);
+    m_dwUdpOffset -= tcpRemoved;
+}
+
+void ConnModel::ClearList()
+{
+    for (ConnItem& item : m_arrItem) {
+        if (item.visible) {
+            m_rows.DeleteItem(0);
+            item.visible = false;
+        }
+    }
+}
+
+uint32_t ConnModel::CountVisible(int64_t n) const
+{
+    const size_t size = m_arrItem.size();
+    const size_t count = (n < 0 || uint64_t(n) > size) ? size : size_t(n);
+    return uint32_t(std::count_if(m_arrItem.begin(), m_arrItem.begin() + ptrdiff_t(count),
+                                  [](const ConnItem& item) { return item.visible; }));
+}
+
+bool ConnModel::PassesFilter(const ConnItem& item) const
+{
+    return FilterPasses(item, false);
+}
+
+bool ConnModel::MatchMonitor(const ConnItem& item, bool& close) const
+{
+    return MonitorMatches(item, close, false);
+}
+
+bool ConnModel::FilterPasses(const ConnItem& item, bool synced) const
+{
+    const bool udp = item.key.udp != 0;
+    if ((m_nViewMode == ModeTcp && udp) || (m_nViewMode == ModeUdp && !udp))
+        return false;
+    if (!m_settings.filterEnabled)
+        return true;
+    if (synced || m_filterMatch.Answers(m_arrFilter))
+        return m_filterMatch.FirstMatch(item.key) < 0;
+    return FirstMatchingRule(m_arrFilter, item.key) < 0;
+}
+
+bool ConnModel::MonitorMatches(const ConnItem& item, bool& close, bool synced) const
+{
+    if (!m_settings.monitorEnabled)
+        return false;
+    const int64_t rule = (synced || m_monitorMatch.Answers(m_arrMonitor))
+                             ? m_monitorMatch.FirstMatch(item.key)
+                             : FirstMatchingRule(m_arrMonitor, item.key);
+    if (rule < 0)
+        return false;
+    close = m_arrMonitor[size_t(rule)].action == ActionClose;
+    return true;
+}
+
+void ConnModel::SyncRules()
+{
+    m_filterMatch.Sync(m_arrFilter);
+    m_monitorMatch.Sync(m_arrMonitor);
+}
+
+ItemColors ConnModel::ProtocolColors(const ConnItem& item) const
+{
+    const bool udp = item.key.udp != 0;
+    return {m_colors.ProtocolText(udp), m_colors.ProtocolBack(udp)};
+}
+
+ItemColors ConnModel::RowColors(const ConnItem& item) const
+{
+    const COLORREF protocolText = m_colors.ProtocolText(item.key.udp != 0);
+    if (item.isNew)
+        return {protocolText, m_colors.newBack};
+    if (item.closed)
+        return {protocolText, m_colors.removedBack};
+    if (item.monitored)
+        return {m_colors.spyText, m_colors.spyBack};
+    return ProtocolColors(item);
+}
+
+} // namespace corvale

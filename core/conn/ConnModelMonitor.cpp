@@ -1,0 +1,65 @@
+#include "core/conn/ConnModel.h"
+#include "core/conn/ConnModelErrors.h"
+
+namespace corvale {
+
+void ConnModel::ApplyMonitor(ConnItem& item, int listIndex)
+{
+    bool close = false;
+    const bool matched = MonitorMatches(item, close, false);
+    MonitorStep(item, listIndex, matched, close);
+}
+
+void ConnModel::MonitorStep(ConnItem& item, int listIndex, bool matched, bool close)
+{
+    if (item.monitored) {
+        if (!matched) {
+            SetRowColor(listIndex, ProtocolColors(item));
+            m_rows.UpdateRow(listIndex);
+            item.monitored = false;
+            return;
+        }
+    } else {
+        if (!matched)
+            return;
+        if (!item.visible) {
+            m_rows.AddListItem(item, listIndex, {m_colors.ProtocolText(item.key.udp != 0), m_colors.newBack});
+            item.visible = true;
+        }
+        SetRowColor(listIndex, {m_colors.spyText, m_colors.spyBack});
+        item.monitored = true;
+        item.isNew = false;
+        m_rows.UpdateRow(listIndex);
+        // An alarm only when the item turns monitored; a closing rule closes instead.
+        if (!close)
+            m_alerts.RaiseAlarm(item);
+    }
+    // UDP items carry the LISTEN state, so only TCP connections are ever closed. A vanished item
+    // (state 0) is never asked for: the kernel's lookup would find whatever holds its endpoints now,
+    // the restarted listener of a vanished LISTEN item among them.
+    if (close && !item.closed && item.key.state != MIB_TCP_STATE_LISTEN)
+        CloseConnection(item);
+}
+
+int ConnModel::CloseConnection(const ConnItem& item)
+{
+    MibTcpRow row;
+    row.dwState = MIB_TCP_STATE_DELETE_TCB;
+    row.dwLocalAddr = item.key.localAddr;
+    row.dwLocalPort = item.key.localPort;
+    row.dwRemoteAddr = item.key.remoteAddr;
+    row.dwRemotePort = item.key.remotePort;
+    return m_ipHelper.SetTcpEntry(row);
+}
+
+void ConnModel::SetRowColor(int listIndex, ItemColors colors)
+{
+    const int rowCount = m_rows.GetItemCount();
+    if (listIndex < 0 || listIndex >= rowCount) {
+        m_errors.InternalError(SetItemColorErrorText(listIndex, rowCount));
+        return;
+    }
+    m_rows.SetItemColor(listIndex, colors);
+}
+
+} // namespace corvale

@@ -1,0 +1,217 @@
+#include "core/shared/WavePlayer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corvale {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// Reads up to n bytes, retrying short reads; returns the bytes read.
+size_t ReadFull(int fd, void* buffer, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, static_cast<uint8_t*>(buffer) + done, n - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+void PutLe16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    PutLe16(p, uint16_t(v));
+    PutLe16(p + 2, uint16_t(v >> 16));
+}
+
+// The format record as the file stores it, so that a short format chunk replaces only its first bytes.
+void StoreFormat(const PcmFormat& format, uint8_t (&fmt)[18])
+{
+    PutLe16(fmt, format.formatTag);
+    PutLe16(fmt + 2, format.channels);
+    PutLe32(fmt + 4, format.samplesPerSec);
+    PutLe32(fmt + 8, format.avgBytesPerSec);
+    PutLe16(fmt + 12, format.blockAlign);
+    PutLe16(fmt + 14, format.bitsPerSample);
+    PutLe16(fmt + 16, format.cbSize);
+}
+
+void LoadFormat(const uint8_t (&fmt)[18], PcmFormat& format)
+{
+    format.formatTag = Le16(fmt);
+    format.channels = Le16(fmt + 2);
+    format.samplesPerSec = Le32(fmt + 4);
+    format.avgBytesPerSec = Le32(fmt + 8);
+    format.blockAlign = Le16(fmt + 12);
+    format.bitsPerSample = Le16(fmt + 14);
+    format.cbSize = Le16(fmt + 16);
+}
+
+// Past the end of a file is fine: the reads after it find nothing. What cannot seek is read past.
+void Skip(int fd, uint32_t n)
+{
+    if (n == 0 || ::lseek(fd, off_t(n), SEEK_CUR) != off_t(-1))
+        return;
+    uint8_t scrap[4096];
+    while (n > 0) {
+        const size_t want = n < sizeof scrap ? n : sizeof scrap;
+        const size_t got = ReadFull(fd, scrap, want);
+        if (got < want)
+            return;
+        n -= uint32_t(got);
+    }
+}
+
+} // namespace
+
+WavePlayer::~WavePlayer()
+{
+    Stop();
+    Join();
+    Release();
+}
+
+// Every step reads what the file still holds and goes on; the bytes a short read does not reach
+// keep their values, so a file cut short opens with the initial format and data size in their
+// place. Only a file that cannot be opened and a format tag other than PCM fail.
+bool WavePlayer::OpenFile(const std::string& path)
+{
+    m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_file < 0) {
+        systemError = errno;
+        lastError = ErrFile;
+        return false;
+    }
+    uint8_t header[20] = {};
+    ReadFull(m_file, header, sizeof header);
+    const uint32_t formatSize = Le32(header + 16);
+    uint8_t fmt[18];
+    StoreFormat(format, fmt);
+    // A format chunk longer than the record is skipped past rather than read over it.
+    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
+    ReadFull(m_file, fmt, taken);
+    Skip(m_file, formatSize - taken);
+    Skip(m_file, 4);
+    LoadFormat(fmt, format);
+    if (format.formatTag != 1) {
+        ::close(m_file);
+        m_file = -1;
+        lastError = ErrNotPcm;
+        return false;
+    }
+    uint8_t size[4];
+    PutLe32(size, dataSize);
+    ReadFull(m_file, size, sizeof size);
+    dataSize = Le32(size);
+    return true;
+}
+
+bool WavePlayer::Prepare()
+{
+    if (format.avgBytesPerSec == 0)
+        format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    const int rc = format.avgBytesPerSec == 0 ? -EINVAL : m_device.Open(deviceId, format);
+    if (rc != 0) {
+        systemError = rc;
+        lastError = ErrDevice;
+        return false;
+    }
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const size_t bytes = (size_t(bufferSize) + size_t(page) - 1) / size_t(page) * size_t(page);
+    for (auto& buffer : m_buffers) {
+        void* memory = nullptr;
+        if (bytes == 0 || posix_memalign(&memory, size_t(page), bytes) != 0) {
+            systemError = ENOMEM;
+            lastError = ErrBuffer;
+            return false;
+        }
+        buffer = static_cast<uint8_t*>(memory);
+    }
+    return true;
+}
+
+void WavePlayer::Stream()
+{
+    // Twice a full buffer's playing time: a device that stops taking data cannot hang us longer.
+    const int waitMs = int(uint64_t(bufferSize) * 2000 / format.avgBytesPerSec) + 1;
+    uint32_t position = 0;
+    unsigned n = 0;
+    while (position < dataSize && !m_stop) {
+        uint8_t* buffer = m_buffers[n % 2];
+        if (dataSize - position < bufferSize)
+            bufferSize = dataSize - position;
+        const size_t got = ReadFull(m_file, buffer, bufferSize);
+        if (got == 0)
+            break; // the file is shorter than it says: nothing more to play
+        m_device.Write(buffer, got, waitMs);
+        position += bufferSize;
+        ++n;
+    }
+    // The device holds far more than the last buffer: wait until it has played what it holds,
+    // not for one buffer's time, or closing it would cut the sound's end off.
+    m_device.Drain();
+}
+
+void WavePlayer::Release()
+{
+    for (auto& buffer : m_buffers) {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+    m_device.Close();
+    if (m_file >= 0) {
+        ::close(m_file);
+        m_file = -1;
+    }
+}
+
+void WavePlayer::PlayThread(WavePlayer* player)
+{
+    player->busy = true;
+    if (!player->m_stop && player->Prepare())
+        player->Stream();
+    player->Release();
+    player->busy = false;
+}
+
+void WavePlayer::Start()
+{
+    Join();
+    busy = true;
+    m_thread = std::thread(&WavePlayer::PlayThread, this);
+}
+
+void WavePlayer::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void WavePlayer::Stop()
+{
+    m_stop = true;
+    m_device.Interrupt();
+}
+
+} // namespace corvale

@@ -1,0 +1,44 @@
+#include "gui/app/CCorvaleApp.h"
+
+#include "gui/app/CMainFrame.h"
+#include "core/shared/SettingsStore.h"
+
+#include <QCoreApplication>
+
+namespace corvale {
+
+CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files)
+    : m_reg(reg), m_ip(ip), m_files(files)
+{
+}
+
+CCorvaleApp::~CCorvaleApp() = default;
+
+bool CCorvaleApp::InitInstance()
+{
+    m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files);
+    if (!m_pFrame->Create()) {
+        m_pFrame.reset();
+        return false;
+    }
+    m_pFrame->InitialUpdateFrame();
+    QObject::connect(m_pFrame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    int32_t sizeType = 0;
+    QueryOrInitValue(m_reg, kRootKey, "MainFrame.Size Type", &sizeType, sizeof sizeType, REG_BINARY);
+
+    // Minimising wins over maximising.
+    if (m_pFrame->Options().minimize) {
+        m_pFrame->ShowMinimizedAtStart();
+    } else {
+        m_pFrame->show();
+        if (sizeType == 2)
+            m_pFrame->showMaximized();
+    }
+
+    m_pFrame->Shortcuts().Load(m_reg);
+    return true;
+}
+
+} // namespace corvale

@@ -1,0 +1,37 @@
+#include "gui/app/GuiMain.h"
+
+#include "gui/app/CCorvaleApp.h"
+#include "gui/app/FileDialog.h"
+#include "platform/LinuxIpHelper.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+
+namespace corvale {
+namespace {
+
+int RunGui(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvale"));
+    QApplication::setDesktopFileName(QStringLiteral("corvale"));
+    // The window may sit hidden in the notification area while a message box comes and goes: only
+    // the frame's close request ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Registry reg(Registry::DefaultHivePath());
+    LinuxIpHelper ipHelper;
+    QtFileDialog files;
+    CCorvaleApp corvale(reg, ipHelper, files);
+    if (!corvale.InitInstance())
+        return 1;
+    return app.exec();
+}
+
+} // namespace
+} // namespace corvale
+
+extern "C" __attribute__((visibility("default"))) int corvale_run_gui(int argc, char** argv)
+{
+    return corvale::RunGui(argc, argv);
+}

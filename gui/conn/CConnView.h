@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/conn/AlarmSound.h"
+#include "core/conn/ConnModel.h"
+#include "core/conn/ConnRowSink.h"
+#include "core/conn/ConnSettingsTable.h"
+#include "core/conn/PortNameCache.h"
+#include "gui/widgets/CViewEx.h"
+#include "gui/widgets/RowPayload.h"
+
+#include <QThreadPool>
+#include <QTimer>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvale {
+
+class Registry;
+
+// The connections view: the list of the machine's TCP and UDP connections that the model keeps in
+// step with the kernel's tables, its commands, status line, refresh timer and stored settings.
+class CConnView : public CViewEx, public ConnRowSink, public ConnErrorSink
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshTimerId = 110;
+    static constexpr int kContextMenu = 155;
+
+    CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, QWidget* parent = nullptr);
+    ~CConnView() override;
+
+    ConnModel& Model() { return m_model; }
+    ConnViewOptions& Options() { return m_options; }
+    ConnSettingsTable& SettingsTable() { return m_settingsTable; }
+
+    // The refresh: reads the tables the view mode shows, diffs them into the list, then rebuilds the
+    // status line. With background reads the tables are read on a worker and applied once read.
+    void Update();
+    // 0 or an errno value. A name whose extension is exactly "monitor" means the monitor list.
+    int OpenRuleFile(const std::string& path);
+    int SaveRuleFile(const std::string& path);
+    // Start-up rule files; a file that cannot be read is skipped.
+    void LoadStartupRules(bool initFilter, const std::string& filterFile, bool initMonitor,
+                          const std::string& monitorFile);
+
+    void OnInitialUpdate() override;
+    void OnColumnWidthChanged(int column, int width) override;
+    void SetStatusText(const QString& text, bool store) override;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState& state) override;
+
+    // For the settings sheet's OK: recolour every row from the current colours; rewrite the port
+    // columns after a change of Convert Ports; restart timer 110 with the current period.
+    void ApplyColours();
+    void UpdatePortTexts();
+    void RestartRefreshTimer();
+
+    // The Remote Address text of the row holding the selection mark, "N/A" when there is none.
+    QString SelectionRemoteAddress() const;
+    // Close Connection: asks the system to close the selected TCP rows' connections (LISTEN rows are
+    // left alone). Answers the first refusal's errno, 0 when each one closed or was already gone.
+    int CloseSelected();
+    // The alarm's sound: plays General.Sound File when General.Sound Play and the application's
+    // sound option are on, unless a sound is still playing. A stored default whose file has gone
+    // plays the bundled sound; a sound that cannot be played is told once (alarmSoundFailed).
+    void PlayAlarmSound(bool soundEnabled, int32_t deviceId);
+    const AlarmSound& Sound() const { return m_alarmSound; }
+
+    // Table reads on a worker thread. On by default for the kernel's tables, off for any other
+    // IpHelper, whose answers are immediate and which tests expect in step.
+    void SetBackgroundReads(bool on) { m_bBackgroundReads = on; }
+    bool BackgroundReads() const { return m_bBackgroundReads; }
+    // Waits until a background read has finished; its result is applied when events are next processed.
+    void WaitForTableRead();
+
+    const QTimer& RefreshTimer() const { return m_refreshTimer; }
+
+    // A row carries its item's key: the tables' ports fit 16 bits and the states 8.
+    static RowPayload PackKey(const ConnKey& key);
+    static ConnKey UnpackKey(const RowPayload& payload);
+
+    // ConnRowSink
+    void AddListItem(const ConnItem& item, int listIndex, ItemColors colors) override;
+    void DeleteItem(int listIndex) override;
+    void SetItemColor(int listIndex, ItemColors colors) override;
+    void SetItemText(int listIndex, int column, const std::string& text) override;
+    void UpdateRow(int listIndex) override;
+    void SetRedraw(bool redraw) override;
+    int GetItemCount() const override;
+    using CViewEx::SetItemText;
+
+    // ConnErrorSink
+    void InternalError(const std::string& message) override;
+
+signals:
+    // Commands that the frame carries out: the property dialog (also on a double click) and the
+    // settings sheet's pages.
+    void commandRequested(int id);
+    // Send To Ping (32783) or Tracer (32784) with the address to hand over.
+    void sendToRequested(int id, const QString& address);
+    // Close Connection was refused; text gives the system's reason and what would allow it. The
+    // frame shows it until the next command.
+    void closeFailed(const QString& text);
+    // The alarm's sound could not be played; text says which file or device and why.
+    void alarmSoundFailed(const QString& text);
+    // Timer 110 fired; the logger wakes on it before the refresh runs.
+    void refreshTimerTicked();
+
+private:
+    struct TableRead;
+
+    bool IsActive() const;
+    // The view mode shows this protocol's table.
+    bool Shows(bool udp) const;
+    void ReadTablesInBackground(bool tcp, bool udp);
+    void ApplyTableRead(TableRead& read);
+    void UpdateStatus();
+    void ReportSoundFailure();
+    void SetViewMode(int mode, const QString& title);
+    void ToggleAutoRefresh();
+    void ToggleMonitor();
+    void ToggleFilter();
+    void AddToFilter();
+    std::vector<int> SelectedRows() const;
+    // The item a row shows, found from the row's endpoint texts.
+    std::optional<ConnItem> RowConnection(int row) const;
+    void StartRefreshTimer();
+
+    Registry& m_reg;
+    IpHelper& m_ipHelper;
+    ConnModel m_model;
+    ConnViewOptions m_options;
+    ConnSettingsTable m_settingsTable;
+    QTimer m_refreshTimer;
+    AlarmSound m_alarmSound;
+    PortNameCache m_portNames; // service names of the rows painted since the last refresh
+
+    bool m_bBackgroundReads = false;
+    bool m_bReadInFlight = false;
+    bool m_bUpdatePending = false;  // an Update came while a read was in flight
+    uint64_t m_nReadGeneration = 0; // a read begun under an older generation is dropped
+    QThreadPool m_readPool;         // one worker: reads never overlap
+};
+
+} // namespace corvale

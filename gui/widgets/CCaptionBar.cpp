@@ -1,0 +1,132 @@
+#include "gui/widgets/CCaptionBar.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace corvale {
+
+namespace {
+
+QFont CaptionStripFont()
+{
+    QFont font;
+    // The face the strip was drawn with first, then whatever sans-serif face the system has.
+    font.setFamilies({QStringLiteral("Vernada"), QStringLiteral("Sans Serif"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+CCaptionBar::CCaptionBar(QWidget* parent) : QWidget(parent), m_font(CaptionStripFont())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kHeight);
+}
+
+void CCaptionBar::SetText(const QString& text)
+{
+    if (m_strText == text)
+        return;
+    m_strText = text;
+    setAccessibleName(text);
+    update();
+}
+
+void CCaptionBar::SetStyle(uint32_t style)
+{
+    m_dwStyle = style;
+    update();
+}
+
+void CCaptionBar::SetAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void CCaptionBar::SetEdge(bool edge)
+{
+    if (edge)
+        SetStyle(m_dwStyle & ~uint32_t(0x04 | 0x08));
+}
+
+QColor CCaptionBar::FillColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Dark);
+}
+
+QColor CCaptionBar::FrameColor() const
+{
+    return isEnabled() ? palette().color(QPalette::Active, QPalette::Midlight) : DisabledColor();
+}
+
+QColor CCaptionBar::TextColorUsed() const
+{
+    return isEnabled() ? QColor(Qt::white) : DisabledColor();
+}
+
+QColor CCaptionBar::DisabledColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Midlight);
+}
+
+QSize CCaptionBar::sizeHint() const
+{
+    const QFontMetrics metrics((m_dwStyle & OwnFont) ? m_font : font());
+    return {metrics.horizontalAdvance(m_strText) + 2 * kIndent, kHeight};
+}
+
+QSize CCaptionBar::minimumSizeHint() const
+{
+    return {0, kHeight};
+}
+
+void CCaptionBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QRect area = rect();
+    if (m_dwStyle & Frame) {
+        painter.setPen(QPen(FrameColor(), 1));
+        painter.setBrush(FillColor());
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+    }
+
+    Qt::Alignment align = Qt::AlignVCenter;
+    if (m_alignment & Qt::AlignRight)
+        align |= Qt::AlignRight;
+    else if (m_alignment & Qt::AlignHCenter)
+        align |= Qt::AlignHCenter;
+    else
+        align |= Qt::AlignLeft;
+    if (m_dwStyle & Indent) {
+        if (align & Qt::AlignRight)
+            area.setRight(area.right() - kIndent);
+        else
+            area.setLeft(area.left() + kIndent);
+    }
+
+    painter.setFont((m_dwStyle & OwnFont) ? m_font : font());
+    painter.setPen((m_dwStyle & TextColor) ? TextColorUsed() : palette().color(QPalette::WindowText));
+    const QString text = painter.fontMetrics().elidedText(m_strText, Qt::ElideRight, area.width());
+    painter.drawText(area, int(align | Qt::TextSingleLine), text);
+}
+
+void CCaptionBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        update();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace corvale

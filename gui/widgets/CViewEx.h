@@ -1,0 +1,76 @@
+#pragma once
+
+#include "gui/widgets/CommandState.h"
+#include "core/shared/ItemColors.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+
+namespace corvale {
+
+class CAdvListCtrl;
+class CCaptionBar;
+
+// The base of the five result views: a caption strip on top and a colour-aware report list below it.
+class CViewEx : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CViewEx(int viewNumber, QWidget* parent = nullptr);
+    ~CViewEx() override;
+
+    int ViewNumber() const { return m_nViewNumber; }
+    CAdvListCtrl* List() const { return m_pListCtrl; }
+    CCaptionBar* Caption() const { return m_pCaption; }
+
+    // Called once by the frame when the view is first shown; overrides call the base first.
+    virtual void OnInitialUpdate();
+    bool IsInitialized() const { return m_bInitialized; }
+
+    int InsertColumn(int index, const QString& heading, int width, Qt::Alignment format = Qt::AlignLeft);
+    bool SetItemText(int item, int subItem, const QString& text);
+    QString GetItemText(int item, int subItem) const; // empty past the count
+    bool DeleteItem(int index);
+    void DeleteAllItems();
+    void SetItemBackColor(int index, COLORREF colour);
+    void SetListStyle(const uint32_t* widths, int count, bool gridlines, bool fullRow);
+    int FindItem(const QString& text, int column) const;
+    int GetSelectedCount() const;
+    int GetSelectionMark() const;
+
+    void SetTitle(const QString& text);
+    QString Title() const;
+
+    // The user finished dragging a column border. Default: nothing.
+    virtual void OnColumnWidthChanged(int column, int width);
+    // Default: nothing. Views that report progress override it with StoreStatusText.
+    virtual void SetStatusText(const QString& text, bool store);
+    QString StatusText() const { return m_strStatus; }
+
+    // Command routing from the frame. OnCommand: true when handled. OnUpdateCommand: true when this
+    // view answers for the id (state filled in).
+    virtual bool OnCommand(int id);
+    virtual bool OnUpdateCommand(int id, CommandState& state);
+
+signals:
+    void statusChanged();
+    // The frame pops up menu resource `menuResource` at globalPos.
+    void contextMenuRequested(int menuResource, QPoint globalPos);
+
+protected:
+    // Keeps text as the status text when store is set, then tells the frame to refresh its status pane.
+    void StoreStatusText(const QString& text, bool store);
+    // For right-click callbacks: asks the frame for the menu at a point in the list's viewport.
+    void RequestContextMenu(int menuResource, const QPoint& listPos);
+
+private:
+    const int m_nViewNumber;
+    CCaptionBar* m_pCaption;
+    CAdvListCtrl* m_pListCtrl;
+    QString m_strStatus;
+    bool m_bInitialized = false;
+};
+
+} // namespace corvale

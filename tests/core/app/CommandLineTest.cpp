@@ -1,0 +1,302 @@
+#include "core/app/CommandLine.h"
+
+#include "core/conn/ReportTime.h"
+#include "fakes/FakeIpHelper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+using test::FakeIpHelper;
+
+struct Args
+{
+    std::vector<const char*> argv;
+    Args(std::initializer_list<const char*> args) : argv{"corvale"} { argv.insert(argv.end(), args); }
+    CommandLineOptions Parse() const { return ParseCommandLine(int(argv.size()), argv.data()); }
+};
+
+std::string Joined(const Args& args)
+{
+    std::string text;
+    for (size_t i = 1; i < args.argv.size(); ++i)
+        text += std::string(args.argv[i]) + " ";
+    return text;
+}
+
+TEST(CommandLine, ArgumentsChooseTheAction)
+{
+    using A = CommandLineOptions;
+    struct Case
+    {
+        Args args;
+        A::Action action;
+        bool tcp = true;
+        bool udp = true;
+        bool convert = false;
+    } cases[] = {
+        {{}, A::Gui},
+        {{"--"}, A::Gui},
+        {{"--help"}, A::Help},
+        {{"-h"}, A::Help},
+        {{"--version"}, A::Version},
+        {{"-V"}, A::Version},
+        {{"--report", "connections"}, A::Report},
+        {{"--report=connections"}, A::Report},
+        {{"--report", "connections", "--"}, A::Report},
+        {{"--report", "connections", "--tcp"}, A::Report, true, false},
+        {{"--udp", "--report", "connections"}, A::Report, false, true},
+        {{"--report", "connections", "--convert", "--tcp", "--tcp"}, A::Report, true, false, true},
+        {{"--report"}, A::Invalid},
+        {{"--report", "statistics"}, A::Invalid},
+        {{"--report="}, A::Invalid},
+        {{"--tcp"}, A::Invalid},
+        {{"--convert"}, A::Invalid},
+        {{"--report", "connections", "--tcp", "--udp"}, A::Invalid},
+        {{"--report", "connections", "extra"}, A::Invalid},
+        {{"--help", "--version"}, A::Invalid},
+        {{"-h", "-h"}, A::Invalid},
+        {{"-x"}, A::Invalid},
+        {{"-"}, A::Invalid},
+        {{""}, A::Invalid},
+    };
+    // One after another in one process: each parse starts afresh whatever the last one left behind.
+    for (const Case& c : cases) {
+        const std::string name = Joined(c.args);
+        const CommandLineOptions options = c.args.Parse();
+        EXPECT_EQ(options.action, c.action) << name;
+        if (c.action == A::Report) {
+            EXPECT_EQ(options.tcp, c.tcp) << name;
+            EXPECT_EQ(options.udp, c.udp) << name;
+            EXPECT_EQ(options.convert, c.convert) << name;
+        }
+        if (c.action == A::Invalid) {
+            EXPECT_FALSE(options.error.empty()) << name;
+        }
+    }
+}
+
+TEST(CommandLine, ErrorsNameTheOffendingArgument)
+{
+    const struct
+    {
+        Args args;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--report", "connections", "-x"}, "unknown option '-x'"},
+        {{"--report=connections", "--tcp=yes"}, "'--tcp' takes no value"},
+        {{"--report"}, "'--report' needs the report's name"},
+        {{"--report", "statistics"}, "unknown report 'statistics'"},
+        {{"--report", "connections", "extra"}, "unexpected argument 'extra'"},
+        {{"file.monitor"}, "unexpected argument 'file.monitor'"},
+        {{"--", "-style", "fusion"}, "unexpected argument '-style'"},
+        {{"--convert"}, "'--convert' belongs to --report connections"},
+        {{"--udp", "--tcp"}, "'--udp' belongs to --report connections"},
+        {{"--report", "connections", "--tcp", "--udp"}, "--tcp and --udp exclude each other"},
+        {{"-h", "--version"}, "'--version' does not go with '-h'"},
+        {{"--version", "--report", "connections"}, "'--report' does not go with '--version'"},
+        {{"-V", "-style", "fusion"}, "'-style' does not go with '-V'"},
+        {{"--report", "connections", "-platform", "offscreen"},
+         "the window's option '-platform' does not go with --report"},
+        {{"-style"}, "'-style' needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = c.args.Parse();
+        EXPECT_EQ(options.action, CommandLineOptions::Invalid) << Joined(c.args);
+        EXPECT_EQ(options.error, c.error) << Joined(c.args);
+    }
+}
+
+TEST(CommandLine, TheToolkitsOptionsGoToTheWindowInTheirOrder)
+{
+    using V = std::vector<std::string>;
+    const struct
+    {
+        Args args;
+        V windowArgs;
+    } cases[] = {
+        // A session manager restarts the program with -session; the known options take their value.
+        {{"-session", "10d1e5f6_1700000000"}, V{"-session", "10d1e5f6_1700000000"}},
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse"},
+         V{"-platform", "offscreen", "-style", "fusion", "-reverse"}},
+        {{"-display", ":1", "-style=fusion", "-qwindowgeometry", "640x480+0+0"},
+         V{"-display", ":1", "-style=fusion", "-qwindowgeometry", "640x480+0+0"}},
+        // Unknown ones are single words; after "--" nothing is an option.
+        {{"-widgetcount", "-someday", "--"}, V{"-widgetcount", "-someday"}},
+        {{"-title", "-h"}, V{"-title", "-h"}},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = c.args.Parse();
+        EXPECT_EQ(options.action, CommandLineOptions::Gui) << Joined(c.args) << options.error;
+        EXPECT_EQ(options.windowArgs, c.windowArgs) << Joined(c.args);
+    }
+    EXPECT_TRUE(Args{"-h"}.Parse().windowArgs.empty());
+}
+
+class CommandLineReport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::UseUtc(); }
+    void SetUp() override
+    {
+        // 10.0.0.1 and 10.0.0.2 in network order, written byte by byte.
+        const unsigned char a[4] = {10, 0, 0, 1};
+        const unsigned char b[4] = {10, 0, 0, 2};
+        std::memcpy(&m_a, a, 4);
+        std::memcpy(&m_b, b, 4);
+        m_ip.SetTcp({{2, 0, Port(135), 0, 0}, {5, m_a, Port(49152), m_b, Port(21)}});
+        m_ip.SetUdp({{m_a, Port(53)}});
+    }
+    static uint32_t Port(uint16_t port) { return uint32_t((port >> 8) | ((port & 0xFF) << 8)); }
+
+    int Report(const CommandLineOptions& options, std::string& text, std::string& error,
+               int* pieces = nullptr)
+    {
+        int count = 0;
+        const int rc = WriteConnectionsReport(
+            m_ip, options, test::kFixedNow,
+            [&](const std::string& piece) {
+                text += piece;
+                ++count;
+            },
+            error);
+        if (pieces)
+            *pieces = count;
+        return rc;
+    }
+
+    FakeIpHelper m_ip;
+    uint32_t m_a = 0;
+    uint32_t m_b = 0;
+};
+
+constexpr const char* kHeader =
+    "\nReport: Connections\n"
+    "Generated on Tuesday, November 14, 2023 at 22:13:20\n\n"
+    "Protocol,  Local Address,   Local Port, Remote Address,  Remote Port,   Status\n";
+constexpr const char* kTcpRows =
+    "     TCP,        0.0.0.0,          135,            N/A,          N/A,   LISTEN\n"
+    "     TCP,       10.0.0.1,        49152,       10.0.0.2,           21, ESTABLISHED\n";
+constexpr const char* kUdpRows =
+    "     UDP,       10.0.0.1,           53,            N/A,          N/A,   LISTEN\n";
+
+TEST_F(CommandLineReport, OneBlockWithTcpRowsThenUdpRowsFromSortedReads)
+{
+    std::string text, error;
+    ASSERT_EQ(Report(Args{"--report", "connections"}.Parse(), text, error), 0);
+    EXPECT_EQ(text, std::string(kHeader) + kTcpRows + kUdpRows);
+    EXPECT_TRUE(m_ip.lastSorted);
+    EXPECT_TRUE(error.empty());
+}
+
+TEST_F(CommandLineReport, ProtocolChoiceAndConversion)
+{
+    std::string text, error;
+    ASSERT_EQ(Report(Args{"--report", "connections", "--udp"}.Parse(), text, error), 0);
+    EXPECT_EQ(text, std::string(kHeader) + kUdpRows);
+    EXPECT_EQ(m_ip.tcpReads, 0);
+
+    text.clear();
+    ASSERT_EQ(Report(Args{"--report", "connections", "--tcp", "--convert"}.Parse(), text, error), 0);
+    EXPECT_EQ(text,
+              std::string(kHeader) +
+                  "     TCP,        0.0.0.0,        epmap,            N/A,          N/A,   LISTEN\n"
+                  "     TCP,       10.0.0.1,        49152,       10.0.0.2,          ftp, ESTABLISHED\n");
+    EXPECT_EQ(m_ip.udpReads, 1); // only the first report read it
+}
+
+TEST_F(CommandLineReport, AFailedReadWritesNothingAndSaysWhy)
+{
+    m_ip.SetUdp({}, EACCES);
+    std::string text, error;
+    int pieces = 0;
+    EXPECT_EQ(Report(Args{"--report", "connections"}.Parse(), text, error, &pieces), EACCES);
+    EXPECT_EQ(pieces, 0);
+    EXPECT_EQ(error, "corvale: reading the UDP table failed: Permission denied\n");
+
+    m_ip.SetTcp({}, EPERM);
+    error.clear();
+    EXPECT_EQ(Report(Args{"--report", "connections"}.Parse(), text, error, &pieces), EPERM);
+    EXPECT_EQ(error, "corvale: reading the TCP table failed: Operation not permitted\n");
+}
+
+// Runs the command line with the standard streams replaced by temporary files.
+struct Streams
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ~Streams()
+    {
+        std::fclose(out);
+        std::fclose(err);
+    }
+    static std::string Contents(std::FILE* file)
+    {
+        std::fflush(file);
+        std::rewind(file);
+        std::string text;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+};
+
+TEST_F(CommandLineReport, ExitCodesAndStreams)
+{
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--help"}.Parse(), m_ip, s.out, s.err), kExitOk);
+        EXPECT_EQ(Streams::Contents(s.out), UsageText());
+        EXPECT_EQ(Streams::Contents(s.err), "");
+    }
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--version"}.Parse(), m_ip, s.out, s.err), kExitOk);
+        EXPECT_EQ(Streams::Contents(s.out), "corvale " CORVALE_VERSION "\n");
+    }
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "connections", "--bogus"}.Parse(), m_ip, s.out, s.err),
+                  kExitUsage);
+        EXPECT_EQ(Streams::Contents(s.out), "");
+        EXPECT_EQ(Streams::Contents(s.err), "corvale: unknown option '--bogus'\n" + UsageText());
+    }
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "connections"}.Parse(), m_ip, s.out, s.err), kExitOk);
+        const std::string out = Streams::Contents(s.out);
+        EXPECT_TRUE(out.starts_with("\nReport: Connections\nGenerated on ")) << out;
+        EXPECT_TRUE(out.ends_with(std::string(kTcpRows) + kUdpRows)) << out;
+        EXPECT_EQ(Streams::Contents(s.err), "");
+    }
+    {
+        m_ip.SetTcp({}, ENOMEM);
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "connections"}.Parse(), m_ip, s.out, s.err), kExitFailure);
+        EXPECT_EQ(Streams::Contents(s.out), "");
+        EXPECT_EQ(Streams::Contents(s.err),
+                  "corvale: reading the TCP table failed: Cannot allocate memory\n");
+    }
+}
+
+TEST_F(CommandLineReport, AFailedWriteIsReported)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full here";
+    Streams s;
+    EXPECT_EQ(RunCommandLine(Args{"--report", "connections"}.Parse(), m_ip, full, s.err), kExitFailure);
+    std::fclose(full);
+    EXPECT_EQ(Streams::Contents(s.err), "corvale: writing the report failed: No space left on device\n");
+}
+
+} // namespace
+} // namespace corvale

@@ -1,0 +1,9 @@
+# The shell's window-free parts.
+corvale_test(test_app_options core/app/AppOptionsTest.cpp)
+corvale_test(test_shortcut_table core/app/ShortcutTableTest.cpp)
+corvale_test(test_menu_resources core/app/MenuResourcesTest.cpp)
+corvale_test(test_blink_state core/app/BlinkStateTest.cpp)
+corvale_test(test_command_line core/app/CommandLineTest.cpp)
+corvale_test(test_command_line_netns core/app/CommandLineNetnsTest.cpp netns/SsTable.cpp LIBS corvale_netns)
+add_dependencies(test_command_line_netns corvale)
+corvale_test(test_help_topics core/app/HelpTopicsTest.cpp)

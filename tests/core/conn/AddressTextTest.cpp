@@ -1,0 +1,228 @@
+#include "core/conn/AddressText.h"
+#include "core/conn/PortNameCache.h"
+
+#include "platform/Resolver.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+// Services the Debian services database (netbase) carries; 40123 it does not.
+constexpr uint16_t kFtpPort = 21;
+constexpr uint16_t kUnknownPort = 40123;
+
+uint32_t Addr(unsigned a, unsigned b, unsigned c, unsigned d)
+{
+    const unsigned char octets[4] = {uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)};
+    uint32_t addr = 0;
+    std::memcpy(&addr, octets, sizeof addr);
+    return addr;
+}
+
+std::string ThisHostName()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// Look-ups that go to the network's resolver fail within a second when it does not answer.
+[[maybe_unused]] const bool kShortResolverWait = setenv("RES_OPTIONS", "timeout:1 attempts:1", 1) == 0;
+
+ConnKey Tcp(uint32_t localAddr, uint16_t localPort, uint32_t remoteAddr, uint16_t remotePort, uint32_t state)
+{
+    return ConnKey{localAddr, NetPort(localPort), remoteAddr, NetPort(remotePort), state, 0};
+}
+
+TEST(AddressText, DottedFormFollowsTheOctetsInMemoryOrder)
+{
+    EXPECT_EQ(AddressText(0), "0.0.0.0");
+    EXPECT_EQ(AddressText(Addr(192, 168, 1, 20)), "192.168.1.20");
+    EXPECT_EQ(AddressText(0xFFFFFFFFu), "255.255.255.255");
+}
+
+TEST(AddressText, InetAddrKeepsTheClassicParsing)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t addr;
+    } cases[] = {
+        {"127.0.0.1", Addr(127, 0, 0, 1)},
+        {"10.1", Addr(10, 0, 0, 1)}, // the short forms of inet_addr
+        {"0x7f.1", Addr(127, 0, 0, 1)},
+        {"1.2.3.4 trailing", Addr(1, 2, 3, 4)},
+        {"", 0xFFFFFFFFu},
+        {"300.1.2.3", 0xFFFFFFFFu},
+        {"host.example", 0xFFFFFFFFu},
+        {" 1.2.3.4", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InetAddr(c.text), c.addr) << c.text;
+}
+
+TEST(AddressText, PortsBecomeServiceNamesOnlyWhenConverting)
+{
+    EXPECT_EQ(PortText(kFtpPort, "tcp", true), "ftp");
+    EXPECT_EQ(PortText(kFtpPort, "TCP", true), "ftp"); // protocol names match without regard to case
+    EXPECT_EQ(PortText(kFtpPort, "tcp", false), "21");
+    EXPECT_EQ(PortText(kUnknownPort, "tcp", true), "40123");
+    EXPECT_EQ(PortText(kUnknownPort, "tcp", false), "40123");
+    EXPECT_EQ(PortName(53, "UDP"), "domain");
+    EXPECT_EQ(PortName(0, "tcp"), "0");
+    EXPECT_EQ(PortName(65535, "tcp"), "65535");
+}
+
+TEST(AddressText, StateNamesAndNumbersRoundTrip)
+{
+    for (uint32_t state = 1; state <= 12; ++state)
+        EXPECT_EQ(StateNumber(StateName(state)), state) << state;
+    EXPECT_EQ(StateName(2), "LISTEN");
+    EXPECT_EQ(StateName(12), "DELETE_TCB");
+    for (uint32_t notAState : {0u, 13u, 0xFFFFFFFFu})
+        EXPECT_EQ(StateName(notAState), "N/A") << notAState;
+    for (const char* text : {"N/A", "", "listen", "LISTEN ", " LISTEN"})
+        EXPECT_EQ(StateNumber(text), 0u) << '"' << text << '"';
+}
+
+TEST(AddressText, ColumnTextsOfConnectionRows)
+{
+    const ConnKey udp{Addr(0, 0, 0, 0), NetPort(53), 0, 0, 2, 1};
+    const ConnKey listen = Tcp(Addr(0, 0, 0, 0), kFtpPort, Addr(9, 9, 9, 9), 7, 2);
+    const ConnKey established = Tcp(Addr(10, 0, 0, 2), 40000, Addr(10, 0, 0, 1), kFtpPort, 5);
+    struct Case
+    {
+        ConnKey key;
+        bool convert;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {udp, true, {"UDP", "0.0.0.0", "domain", "N/A", "N/A", "LISTEN"}},
+        {udp, false, {"UDP", "0.0.0.0", "53", "N/A", "N/A", "LISTEN"}},
+        {listen, true, {"TCP", "0.0.0.0", "ftp", "N/A", "N/A", "LISTEN"}},
+        {established, true, {"TCP", "10.0.0.2", "40000", "10.0.0.1", "ftp", "ESTABLISHED"}},
+        {established, false, {"TCP", "10.0.0.2", "40000", "10.0.0.1", "21", "ESTABLISHED"}},
+        {Tcp(Addr(1, 2, 3, 4), 80, Addr(5, 6, 7, 8), 0, 0),
+         false,
+         {"TCP", "1.2.3.4", "80", "5.6.7.8", "0", "N/A"}},
+    };
+    PortNameCache names; // shared by all rows, as the list shares it within one refresh
+    for (const Case& c : cases) {
+        for (int column = 0; column < ConnColumnCount; ++column) {
+            EXPECT_EQ(ConnColumnText(c.key, column, c.convert), c.texts[size_t(column)])
+                << "column " << column << " of " << c.texts[1] << ":" << c.texts[2];
+            EXPECT_EQ(ConnColumnText(c.key, column, c.convert, &names), c.texts[size_t(column)])
+                << "cached, column " << column << " of " << c.texts[1] << ":" << c.texts[2];
+        }
+    }
+    EXPECT_EQ(ConnColumnText(established, ConnColumnCount, true), "");
+
+    // One port, two services: the cache keeps the protocols apart.
+    const ConnKey tcp514 = Tcp(Addr(0, 0, 0, 0), 514, 0, 0, 2);
+    const ConnKey udp514{Addr(0, 0, 0, 0), NetPort(514), 0, 0, 2, 1};
+    EXPECT_EQ(ConnColumnText(tcp514, ColLocalPort, true, &names), "shell");
+    EXPECT_EQ(ConnColumnText(udp514, ColLocalPort, true, &names), "syslog");
+}
+
+TEST(AddressText, HostNamesTreatWildcardAndLoopbackApart)
+{
+    const std::string host = ThisHostName();
+    ASSERT_FALSE(host.empty());
+    EXPECT_EQ(HostName(true, Addr(0, 0, 0, 0)), host);
+    EXPECT_EQ(HostName(false, Addr(0, 0, 0, 0)), "0.0.0.0");
+    EXPECT_EQ(HostName(true, Addr(127, 0, 0, 1)), host);
+    EXPECT_EQ(HostName(false, Addr(127, 0, 0, 1)), "localhost");
+    // TEST-NET-1 has no reverse entry: the dotted form stands in.
+    EXPECT_EQ(HostName(false, Addr(192, 0, 2, 1)), "192.0.2.1");
+}
+
+TEST(AddressText, ReverseLookupGivesTheOfficialName)
+{
+    std::string name;
+    ASSERT_TRUE(LookupHostByAddress(Addr(127, 0, 0, 1), name));
+    EXPECT_EQ(name, "localhost"); // the first name of the hosts file's 127.0.0.1 line
+}
+
+TEST(AddressText, PropertyTextsJoinNameAndNumber)
+{
+    const std::string host = ThisHostName();
+    EXPECT_EQ(PropertyAddressText("0.0.0.0", true), host + " [0.0.0.0]");
+    EXPECT_EQ(PropertyAddressText("127.0.0.1", true), host + " [127.0.0.1]");
+    EXPECT_EQ(PropertyAddressText("127.0.0.1", false), "localhost [127.0.0.1]");
+    EXPECT_EQ(PropertyAddressText("192.0.2.1", false), "192.0.2.1 [192.0.2.1]");
+
+    struct Case
+    {
+        const char* text;
+        const char* protocol;
+        const char* expected;
+    } cases[] = {
+        {"ftp", "tcp", "ftp [21]"},
+        {"21", "tcp", "ftp [21]"},
+        {"ftp", "TCP", "ftp [21]"},
+        {"21", "TCP", "ftp [21]"},
+        {"domain", "udp", "domain [53]"},
+        {"40123", "tcp", "40123"},
+        {"N/A", "TCP", "N/A"},
+        {"nosuchservice", "tcp", "nosuchservice"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PropertyPortText(c.text, c.protocol), c.expected) << c.text << "/" << c.protocol;
+}
+
+TEST(AddressText, PortFromTextReversesThePortColumn)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t port;
+    } cases[] = {
+        {"ftp", NetPort(21)}, {"21", NetPort(21)}, {"40123", NetPort(40123)}, {"N/A", 0}, {"abc", 0}, {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortFromText(c.text), c.port) << c.text;
+}
+
+TEST(AddressText, ResolveAddressTakesDottedTextThenNames)
+{
+    uint32_t addr = 7;
+    EXPECT_TRUE(ResolveAddress("10.1.2.3", addr));
+    EXPECT_EQ(addr, Addr(10, 1, 2, 3));
+    EXPECT_TRUE(ResolveAddress("localhost", addr));
+    EXPECT_EQ(addr, Addr(127, 0, 0, 1));
+    addr = 7;
+    EXPECT_FALSE(ResolveAddress("no-such-host.invalid", addr));
+    EXPECT_EQ(addr, 7u);
+}
+
+// The logging thread converts ports beside the window's thread: each answer must be its own.
+TEST(AddressText, ConversionsOnSeveralThreadsKeepTheirOwnAnswers)
+{
+    const std::pair<uint16_t, const char*> expected[] = {
+        {21, "ftp"}, {22, "ssh"}, {53, "domain"}, {kUnknownPort, "40123"}};
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const auto& [port, name] = expected[(t + size_t(i)) % std::size(expected)];
+                std::string host;
+                if (PortName(port, "tcp") != name || !LookupHostByAddress(Addr(127, 0, 0, 1), host) ||
+                    host != "localhost")
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t t = 0; t < mismatches.size(); ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+} // namespace
+} // namespace corvale

@@ -1,0 +1,328 @@
+#include "ConnModelFixture.h"
+#include "core/conn/ConnModelErrors.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace corvale::test {
+namespace {
+
+using testing::ElementsAre;
+
+std::vector<uint16_t> LocalPorts(const std::vector<ConnKey>& keys)
+{
+    std::vector<uint16_t> ports;
+    for (const ConnKey& key : keys)
+        ports.push_back(uint16_t((key.localPort >> 8) | (key.localPort << 8)));
+    return ports;
+}
+
+std::vector<uint16_t> LocalPorts(const std::vector<MibTcpRow>& calls)
+{
+    std::vector<uint16_t> ports;
+    for (const MibTcpRow& row : calls)
+        ports.push_back(uint16_t((row.dwLocalPort >> 8) | (row.dwLocalPort << 8)));
+    return ports;
+}
+
+using ConnMonitorTest = ConnModelTest;
+
+TEST_F(ConnMonitorTest, AnAlarmRuleRaisesOneAlarmPerNewlyMatchingItem)
+{
+    model.m_arrMonitor = {RemotePortRule(80, ActionAlarm)};
+    MibTcpTable table = {Tcp(5, 40000), Tcp(5, 40001, 443), Tcp(5, 40002)};
+    ReadTcp(table);
+    EXPECT_THAT(LocalPorts(alerts.alarms), ElementsAre(40000, 40002));
+
+    ReadTcp(table);
+    EXPECT_EQ(alerts.alarms.size(), 2u);
+
+    table.push_back(Tcp(5, 40003));
+    ReadTcp(table);
+    EXPECT_THAT(LocalPorts(alerts.alarms), ElementsAre(40000, 40002, 40003));
+    EXPECT_TRUE(ip.setTcpEntryCalls.empty());
+    EXPECT_EQ(rows.rows[3].colors, (ItemColors{kSpyText, kSpyBack}));
+    EXPECT_EQ(rows.rows[1].colors, (ItemColors{kTcpText, kNewBack}));
+}
+
+TEST_F(ConnMonitorTest, ACloseRuleClosesOnEveryRefreshButNeverListenOrUdp)
+{
+    model.m_arrMonitor = {LocalPortRule(80, ActionClose)};
+    const MibTcpTable tcp = {Listen(80), Tcp(5, 80, 50000), Tcp(5, 81)};
+    const MibUdpTable udp = {Udp(80)};
+    Read(tcp, udp);
+    Read(tcp, udp);
+
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 2u);
+    for (const MibTcpRow& call : ip.setTcpEntryCalls) {
+        EXPECT_EQ(call.dwState, MIB_TCP_STATE_DELETE_TCB);
+        EXPECT_EQ(call.dwLocalAddr, kLocal);
+        EXPECT_EQ(call.dwLocalPort, Port(80));
+        EXPECT_EQ(call.dwRemoteAddr, kPeer);
+        EXPECT_EQ(call.dwRemotePort, Port(50000));
+    }
+    EXPECT_TRUE(alerts.alarms.empty());
+    // Listed in the monitor colours all the same: the LISTEN row, the connection and the UDP row.
+    for (int row : {0, 1, 3})
+        EXPECT_EQ(rows.rows[size_t(row)].colors, (ItemColors{kSpyText, kSpyBack})) << "row " << row;
+
+    // Gone from the table, it is asked no more while it is shown as removed.
+    for (int pass = 0; pass < 3; ++pass)
+        Read({Listen(80), Tcp(5, 81)}, udp);
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 2u);
+}
+
+// The kernel answers a request for a listener's endpoints (remote 0.0.0.0:0) with whatever listens
+// there now, so such a request must never leave the model.
+bool AsksForAListener(const std::vector<MibTcpRow>& calls)
+{
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const MibTcpRow& row) { return row.dwRemoteAddr == 0 && row.dwRemotePort == 0; });
+}
+
+TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTime)
+{
+    model.m_arrMonitor = {LocalPortRule(9090, ActionClose, RuleTcp)};
+    ReadTcp({Listen(9090)});
+    ReadTcp({});                                  // the service stops: the LISTEN item vanishes
+    ReadTcp({Listen(9090)});                      // and listens again while the old item is shown
+    ReadTcp({Listen(9090), Tcp(5, 9090, 50000)}); // its first connection is closed by the rule
+    ReadTcp({Listen(9090)});
+    ReadTcp({Listen(9090)});
+
+    EXPECT_FALSE(AsksForAListener(ip.setTcpEntryCalls));
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    EXPECT_EQ(ip.setTcpEntryCalls[0].dwRemotePort, Port(50000));
+}
+
+TEST_F(ConnMonitorTest, AnItemTheFilterRemovesIsNotAskedForOnThePassThatDropsIt)
+{
+    model.m_arrMonitor = {LocalPortRule(40000, ActionClose)};
+    ReadTcp({Tcp(5, 40000)});
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+
+    model.m_arrFilter = {LocalPortRule(40000, ActionAlarm)};
+    model.ReapplyFilter();
+    ReadTcp({Tcp(5, 40000)});
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    EXPECT_TRUE(model.m_arrItem.empty());
+    // Still in the table, it comes back as a new item that the rule shows and closes.
+    ReadTcp({Tcp(5, 40000)});
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 2u);
+}
+
+TEST_F(ConnMonitorTest, SwitchingMonitorOffRestoresTheProtocolColoursAtTheNextRefresh)
+{
+    model.m_arrMonitor = {LocalPortRule(53, ActionAlarm)};
+    Read({Tcp(5, 40000)}, {Udp(53)});
+    ASSERT_TRUE(model.m_arrItem[1].monitored);
+    Ops();
+
+    model.m_settings.monitorEnabled = false;
+    EXPECT_TRUE(Ops().empty());
+    Read({Tcp(5, 40000)}, {Udp(53)});
+    EXPECT_THAT(Ops(), ElementsAre(OpRedraw(false), OpRedraw(true), OpRedraw(false), OpRedraw(true),
+                                   OpColor(1, {kUdpText, kUdpBack}), OpUpdate(1)));
+    EXPECT_FALSE(model.m_arrItem[1].monitored);
+}
+
+TEST_F(ConnMonitorTest, SwitchingARuleFromCloseToAlarmRaisesNoAlarmForMonitoredItems)
+{
+    model.m_arrMonitor = {RemotePortRule(80, ActionClose)};
+    ReadTcp({Tcp(5, 40000)});
+    model.m_arrMonitor[0].action = ActionAlarm;
+    ReadTcp({Tcp(5, 40000)});
+    EXPECT_TRUE(alerts.alarms.empty());
+    EXPECT_EQ(ip.setTcpEntryCalls.size(), 1u);
+}
+
+TEST_F(ConnMonitorTest, AddToMonitorMarksTheRowAtOnceAndAlarms)
+{
+    ReadTcp({Tcp(5, 40000), Tcp(5, 40001)});
+    Ops();
+    model.AddToMonitor({1});
+
+    ASSERT_EQ(model.m_arrMonitor.size(), 1u);
+    EXPECT_EQ(model.m_arrMonitor[0], RuleFromConnection(KeyOf(Tcp(5, 40001))));
+    EXPECT_THAT(Ops(), ElementsAre(OpColor(1, {kSpyText, kSpyBack}), OpUpdate(1)));
+    EXPECT_THAT(LocalPorts(alerts.alarms), ElementsAre(40001));
+
+    model.m_settings.monitorEnabled = false;
+    model.AddToMonitor({0});
+    EXPECT_EQ(model.m_arrMonitor.size(), 2u);
+    EXPECT_TRUE(Ops().empty());
+}
+
+TEST_F(ConnMonitorTest, AddToMonitorOnManyRowsFindsEachRowsItemAndTheEarlierRulesAction)
+{
+    MibTcpTable table;
+    for (uint16_t port = 40000; port < 40040; ++port)
+        table.push_back(Tcp(5, port, port % 2 ? 443 : 80));
+    ReadTcp(table);
+    model.m_arrMonitor = {RemotePortRule(443, ActionClose)};
+
+    std::vector<int> selected;
+    for (int row = 39; row >= 0; row -= 3)
+        selected.push_back(row);
+    model.AddToMonitor(selected);
+
+    EXPECT_EQ(model.m_arrMonitor.size(), 1 + selected.size());
+    std::vector<uint16_t> closed, alarmed;
+    for (int row : selected)
+        (row % 2 ? closed : alarmed).push_back(uint16_t(40000 + row));
+    EXPECT_EQ(LocalPorts(ip.setTcpEntryCalls), closed);
+    EXPECT_EQ(LocalPorts(alerts.alarms), alarmed);
+}
+
+TEST_F(ConnMonitorTest, RemoveFromMonitorLeavesAFilteredConnectionListedInProtocolColours)
+{
+    model.m_arrFilter = {RemotePortRule(80, ActionAlarm)};
+    model.m_arrMonitor = {RuleFromConnection(KeyOf(Tcp(5, 40000)))};
+    ReadTcp({Tcp(5, 40000)});
+    ASSERT_TRUE(model.m_arrItem[0].visible && model.m_arrItem[0].monitored);
+    Ops();
+
+    model.RemoveFromMonitor({0});
+    EXPECT_TRUE(model.m_arrMonitor.empty());
+    EXPECT_THAT(Ops(), ElementsAre(OpColor(0, {kTcpText, kTcpBack}), OpUpdate(0)));
+
+    for (int pass = 0; pass < 5; ++pass)
+        ReadTcp({Tcp(5, 40000)});
+    ASSERT_EQ(model.m_arrItem.size(), 1u);
+    EXPECT_TRUE(model.m_arrItem[0].visible);
+    EXPECT_FALSE(model.m_arrItem[0].monitored);
+}
+
+TEST_F(ConnMonitorTest, RemoveFromMonitorDeletesOnlyTheFirstRuleWithTheSameFields)
+{
+    ReadTcp({Tcp(5, 40000)});
+    ConnRule made = RuleFromConnection(KeyOf(Tcp(5, 40000)));
+    ConnRule otherProtocol = made;
+    otherProtocol.protocol = RuleAny;
+    otherProtocol.action = ActionClose;
+    ConnRule otherState = made;
+    otherState.state = MIB_TCP_STATE_TIME_WAIT;
+    model.m_arrMonitor = {otherState, otherProtocol, made};
+
+    model.RemoveFromMonitor({0});
+    EXPECT_EQ(model.m_arrMonitor, (ConnRuleList{otherState, made}));
+    // The rule left with those fields matches, so the row turns monitored.
+    EXPECT_TRUE(model.m_arrItem[0].monitored);
+}
+
+TEST_F(ConnMonitorTest, CloseConnectionSendsDeleteTcbWithTheKeysEndpointsAndAnswersItsResult)
+{
+    ip.SetSetTcpEntryResult(EPERM);
+    ConnItem item;
+    item.key = KeyOf(Tcp(MIB_TCP_STATE_CLOSE_WAIT, 40000, 8080, Ip(192, 168, 1, 9)));
+    EXPECT_EQ(model.CloseConnection(item), EPERM);
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    const MibTcpRow& call = ip.setTcpEntryCalls[0];
+    EXPECT_EQ(call.dwState, MIB_TCP_STATE_DELETE_TCB);
+    EXPECT_EQ(call.dwLocalAddr, kLocal);
+    EXPECT_EQ(call.dwLocalPort, Port(40000));
+    EXPECT_EQ(call.dwRemoteAddr, Ip(192, 168, 1, 9));
+    EXPECT_EQ(call.dwRemotePort, Port(8080));
+}
+
+TEST_F(ConnMonitorTest, MatchingUsesTheCurrentListsEvenWhenTheyChangeBetweenRefreshes)
+{
+    ConnItem item;
+    item.key = KeyOf(Tcp(5, 40000));
+    bool close = false;
+    EXPECT_TRUE(model.PassesFilter(item));
+    EXPECT_FALSE(model.MatchMonitor(item, close));
+
+    // More rules than are walked, so that the look-up goes through the index.
+    for (uint16_t port = 1; port < 30; ++port)
+        model.m_arrMonitor.push_back(LocalPortRule(port, ActionAlarm));
+    ReadTcp({Tcp(5, 40000)});
+    model.m_arrMonitor.push_back(LocalPortRule(40000, ActionClose));
+    model.m_arrFilter = {LocalPortRule(40000, ActionAlarm)};
+    EXPECT_FALSE(model.PassesFilter(item));
+    EXPECT_TRUE(model.MatchMonitor(item, close));
+    EXPECT_TRUE(close);
+
+    model.m_nViewMode = ConnModel::ModeUdp;
+    model.m_settings.filterEnabled = false;
+    EXPECT_FALSE(model.PassesFilter(item));
+    model.m_nViewMode = ConnModel::ModeTcp;
+    EXPECT_TRUE(model.PassesFilter(item));
+}
+
+struct RefusalCase
+{
+    int error;
+    bool refusal;
+    std::string text;
+};
+
+TEST_F(ConnMonitorTest, CloseRefusalsSayWhyAndWhatWouldAllowIt)
+{
+    const RefusalCase cases[] = {
+        {0, false, ""},
+        {ENOENT, false, ""}, // already gone: nothing to report
+        {EPERM, true,
+         "Close Connection: " + std::string(strerror(EPERM)) +
+             ". Closing connections needs the network administration capability (CAP_NET_ADMIN), which "
+             "this program does not have."},
+        {EOPNOTSUPP, true, "Close Connection: " + std::string(strerror(EOPNOTSUPP))},
+    };
+    for (const RefusalCase& c : cases) {
+        EXPECT_EQ(IsCloseRefusal(c.error), c.refusal) << c.error;
+        EXPECT_EQ(CloseRefusalText(c.error), c.text) << c.error;
+    }
+}
+
+struct StatusCase
+{
+    size_t filterRules;
+    bool filterEnabled;
+    size_t monitorRules;
+    bool monitorEnabled;
+    const char* expected;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.expected;
+}
+
+class StatusLine : public ConnModelTest, public testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(StatusLine, ShowsCountsRulesInUseAndTheTime)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const StatusCase c = GetParam();
+    Read({Tcp(5, 40000), Tcp(5, 40001), Tcp(5, 40001)}, {Udp(53)});
+    model.m_arrFilter.assign(c.filterRules, LocalPortRule(1, ActionAlarm));
+    model.m_arrMonitor.assign(c.monitorRules, LocalPortRule(2, ActionAlarm));
+    model.m_settings.filterEnabled = c.filterEnabled;
+    model.m_settings.monitorEnabled = c.monitorEnabled;
+    const std::time_t now = 86400 * 365 + 13 * 3600 + 4 * 60 + 5;
+    EXPECT_EQ(model.StatusText(now), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnModel, StatusLine,
+    testing::Values(
+        StatusCase{0, true, 0, true, "Connections: TCP: 3; UDP: 1; Updated: 13:04:05"},
+        StatusCase{3, false, 0, true, "Connections: TCP: 3; UDP: 1; Updated: 13:04:05"},
+        StatusCase{3, true, 0, true, "Connections: TCP: 3; UDP: 1; Filter: 3; Updated: 13:04:05"},
+        StatusCase{0, true, 2, true, "Connections: TCP: 3; UDP: 1; Monitor: 2; Updated: 13:04:05"},
+        StatusCase{1, true, 2, false, "Connections: TCP: 3; UDP: 1; Filter: 1; Updated: 13:04:05"},
+        StatusCase{4, true, 5, true,
+                   "Connections: TCP: 3; UDP: 1; Filter: 4; Monitor: 5; Updated: 13:04:05"}),
+    [](const auto& info) {
+        const StatusCase& c = info.param;
+        return "Filter" + std::to_string(c.filterRules) + (c.filterEnabled ? "" : "Off") + "Monitor" +
+               std::to_string(c.monitorRules) + (c.monitorEnabled ? "" : "Off");
+    });
+
+} // namespace
+} // namespace corvale::test

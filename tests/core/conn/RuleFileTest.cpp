@@ -1,0 +1,380 @@
+#include "core/conn/RuleFile.h"
+
+#include "ReportTime.h"
+#include "core/conn/AddressText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace corvale {
+namespace {
+
+using test::kFixedNow;
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+const std::string kMonitorHeader = "List: Monitor\r\n"
+                                   "Generated on Tuesday, November 14, 2023 at 22:13:20 by Corvale\r\n"
+                                   "\r\n";
+
+uint32_t Addr(const char* dotted)
+{
+    return InetAddr(dotted);
+}
+
+// A rule from the fields that differ from the default rule.
+struct RuleFields
+{
+    int32_t protocol = RuleAny;
+    const char* localAddr = nullptr;
+    int localPort = -1;
+    const char* remoteAddr = nullptr;
+    int remotePort = -1;
+    int64_t state = -1;
+    int32_t action = ActionAlarm;
+};
+
+ConnRule Rule(const RuleFields& fields)
+{
+    ConnRule rule;
+    rule.protocol = fields.protocol;
+    if (fields.localAddr) {
+        rule.useLocalAddr = true;
+        rule.localAddr = fields.localAddr[0] == '!' ? kNone : Addr(fields.localAddr);
+    }
+    if (fields.localPort >= 0) {
+        rule.useLocalPort = true;
+        rule.localPort = NetPort(uint16_t(fields.localPort));
+    }
+    if (fields.remoteAddr) {
+        rule.useRemoteAddr = true;
+        rule.remoteAddr = fields.remoteAddr[0] == '!' ? kNone : Addr(fields.remoteAddr);
+    }
+    if (fields.remotePort >= 0) {
+        rule.useRemotePort = true;
+        rule.remotePort = NetPort(uint16_t(fields.remotePort));
+    }
+    if (fields.state >= 0) {
+        rule.useState = true;
+        rule.state = uint32_t(fields.state);
+    }
+    rule.action = fields.action;
+    return rule;
+}
+
+std::string Describe(const ConnRule& r)
+{
+    std::ostringstream s;
+    s << "{proto " << r.protocol << ", la " << r.useLocalAddr << ":" << AddressText(r.localAddr) << ", lp "
+      << r.useLocalPort << ":" << HostPort(r.localPort) << ", ra " << r.useRemoteAddr << ":"
+      << AddressText(r.remoteAddr) << ", rp " << r.useRemotePort << ":" << HostPort(r.remotePort) << ", st "
+      << r.useState << ":" << r.state << ", act " << r.action << "}";
+    return s.str();
+}
+
+class RuleFileTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::UseUtc(); }
+};
+
+TEST_F(RuleFileTest, MonitorFileWithTheDocumentedRuleIsWrittenByteForByte)
+{
+    const ConnRuleList list = {
+        Rule({.protocol = RuleTcp, .localPort = 80, .state = 5, .action = ActionClose})};
+    EXPECT_EQ(FormatRules(list, true, kFixedNow),
+              kMonitorHeader + "TCP; *; 80; *; *; ESTABLISHED; Close; \r\n");
+}
+
+TEST_F(RuleFileTest, FilterFileHeaderAndEmptyList)
+{
+    EXPECT_EQ(FormatRules({}, false, kFixedNow),
+              "List: Filter\r\nGenerated on Tuesday, November 14, 2023 at 22:13:20 by Corvale\r\n\r\n");
+}
+
+TEST_F(RuleFileTest, DatesStayEnglishWhateverTheProcessLocale)
+{
+    const test::GermanLocale german;
+    if (!german.active || !test::LocaleNamesDays())
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (scripts/install-deps.sh makes it)";
+    EXPECT_EQ(FormatRules({}, true, kFixedNow), kMonitorHeader);
+}
+
+TEST_F(RuleFileTest, EachFieldIsWrittenAsItsUseFlagSays)
+{
+    struct Case
+    {
+        RuleFields rule;
+        const char* line;
+    } cases[] = {
+        {{}, "ANY; *; *; *; *; *; Alarm; "},
+        {{.protocol = RuleUdp, .localAddr = "10.0.0.1", .localPort = 53},
+         "UDP; 10.0.0.1; 53; *; *; *; Alarm; "},
+        {{.protocol = RuleTcp,
+          .localAddr = "0.0.0.0",
+          .localPort = 0,
+          .remoteAddr = "192.168.200.254",
+          .remotePort = 65535,
+          .state = 2},
+         "TCP; 0.0.0.0; 0; 192.168.200.254; 65535; LISTEN; Alarm; "},
+        {{.state = 0}, "ANY; *; *; *; *; N/A; Alarm; "},
+        {{.state = 12}, "ANY; *; *; *; *; DELETE_TCB; Alarm; "},
+        {{.localAddr = "!"}, "ANY; 255.255.255.255; *; *; *; *; Alarm; "},
+        {{.protocol = 7, .action = 5}, "ANY; *; *; *; *; *; Close; "},
+        {{.action = -1}, "ANY; *; *; *; *; *; Close; "},
+    };
+    for (const Case& c : cases) {
+        const std::string text = FormatRules({Rule(c.rule)}, true, kFixedNow);
+        EXPECT_EQ(text.substr(kMonitorHeader.size()), std::string(c.line) + "\r\n") << c.line;
+    }
+}
+
+TEST_F(RuleFileTest, ValuesWithoutTheirFlagAreNotWritten)
+{
+    ConnRule rule;
+    rule.localAddr = Addr("1.2.3.4");
+    rule.localPort = NetPort(99);
+    rule.state = 5;
+    EXPECT_EQ(FormatRules({rule}, true, kFixedNow).substr(kMonitorHeader.size()),
+              "ANY; *; *; *; *; *; Alarm; \r\n");
+}
+
+struct ParseCase
+{
+    const char* line;
+    RuleFields rule;
+};
+
+// Every line is read as the only rule line of a file.
+TEST_F(RuleFileTest, RuleLinesAreReadFieldByField)
+{
+    const ParseCase cases[] = {
+        {"UDP; *; 53; *; *; *; Close; ", {.protocol = RuleUdp, .localPort = 53, .action = ActionClose}},
+        {"TCP; *; 80; *; *; ESTABLISHED; Close; ",
+         {.protocol = RuleTcp, .localPort = 80, .state = 5, .action = ActionClose}},
+        {"TCP; 10.0.0.1; 1024; 10.0.0.2; 8080; SYN_SENT; Alarm; ",
+         {.protocol = RuleTcp,
+          .localAddr = "10.0.0.1",
+          .localPort = 1024,
+          .remoteAddr = "10.0.0.2",
+          .remotePort = 8080,
+          .state = 3}},
+        {"ANY; *; *; *; *; *; Alarm; ", {}},
+        // Protocols compare exactly; anything else is any protocol.
+        {"tcp; *; *; *; *; *; Alarm; ", {}},
+        {" TCP; *; *; *; *; *; Alarm; ", {}},
+        {"; *; *; *; *; *; Alarm; ", {}},
+        // Fewer separators: missing addresses and ports unset, a missing state set to 0, a missing action
+        // closes.
+        {"TCP; 10.0.0.1; ",
+         {.protocol = RuleTcp, .localAddr = "10.0.0.1", .state = 0, .action = ActionClose}},
+        {"UDP; ", {.protocol = RuleUdp, .state = 0, .action = ActionClose}},
+        {"UDP; *; 53; *; *; *; Alarm;", {.protocol = RuleUdp, .localPort = 53, .action = ActionClose}},
+        {"UDP; *; 53; *; *; *; Alarm", {.protocol = RuleUdp, .localPort = 53, .action = ActionClose}},
+        {"UDP; *; 53; *; *; *; Close;", {.protocol = RuleUdp, .localPort = 53, .action = ActionClose}},
+        // Blanks are removed from values; "*" anywhere in a field leaves it unset.
+        {"TCP;  1 0.0.0.9 ;  8 0 ; *; *;  LISTEN ;  Alarm ; ",
+         {.protocol = RuleTcp, .localAddr = "10.0.0.9", .localPort = 80, .state = 2}},
+        {"TCP; 10.*.0.1; 8*; *x; x*; LIS*TEN; Cl*ose; ", {.protocol = RuleTcp}},
+        // Empty and N/A values stay unset, but a state field names a state or 0.
+        {"ANY; N/A; N/A; N/A; N/A; N/A; Alarm; ", {.state = 0}},
+        {"ANY; ;  ; ; ; ; Alarm; ", {.state = 0}},
+        {"ANY; *; *; *; *; listen; Alarm; ", {.state = 0}},
+        // Malformed values: the all-ones address, atoi's port, flags set.
+        {"ANY; 300.1.2.3; abc; host; 12abc; *; Alarm; ",
+         {.localAddr = "!", .localPort = 0, .remoteAddr = "!", .remotePort = 12}},
+        {"ANY; *; 70000; *; -1; *; Alarm; ", {.localPort = 70000 & 0xFFFF, .remotePort = 0xFFFF}},
+        {"ANY; *; 99999999999999999999; *; *; *; Alarm; ", {.localPort = 0xFFFF}},
+        // Actions: only Alarm alarms.
+        {"ANY; *; *; *; *; *; alarm; ", {.action = ActionClose}},
+        {"ANY; *; *; *; *; *; ; ", {.action = ActionClose}},
+        {"ANY; *; *; *; *; *; Close; trailing; fields; ", {.action = ActionClose}},
+        // A field ends at the first "; ": here the protocol field is "TCP;".
+        {"TCP;; *; 21; *; *; *; Alarm; ", {.protocol = RuleAny, .localPort = 21}},
+    };
+    for (const ParseCase& c : cases) {
+        ConnRuleList list;
+        ParseRules(c.line, list);
+        ASSERT_EQ(list.size(), 1u) << c.line;
+        EXPECT_EQ(list[0], Rule(c.rule))
+            << c.line << "\n  got  " << Describe(list[0]) << "\n  want " << Describe(Rule(c.rule));
+    }
+}
+
+TEST_F(RuleFileTest, LinesWithoutSeparatorAreSkippedAndTheListIsReplaced)
+{
+    ConnRuleList list = {Rule({.protocol = RuleTcp}), Rule({.protocol = RuleUdp})};
+    ParseRules("List: Monitor\r\nGenerated on Tuesday, November 14, 2023 at 22:13:20 by Corvale\r\n\r\n"
+               "no separator;here\r\n;\r\n \r\n",
+               list);
+    EXPECT_TRUE(list.empty());
+
+    list = {Rule({.protocol = RuleTcp})};
+    ParseRules("", list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(RuleFileTest, LineEndsMayBeCrLfOrLfAndTheLastMayBeMissing)
+{
+    const ConnRuleList expected = {Rule({.protocol = RuleUdp, .localPort = 53, .action = ActionClose}),
+                                   Rule({.protocol = RuleTcp, .localPort = 80})};
+    for (const char* text : {
+             "List: Filter\r\n\r\nUDP; *; 53; *; *; *; Close; \r\nTCP; *; 80; *; *; *; Alarm; \r\n",
+             "List: Filter\n\nUDP; *; 53; *; *; *; Close; \nTCP; *; 80; *; *; *; Alarm; \n",
+             "UDP; *; 53; *; *; *; Close; \nTCP; *; 80; *; *; *; Alarm; ",
+             "UDP; *; 53; *; *; *; Close; \r\n\r\n\nTCP; *; 80; *; *; *; Alarm; \r\n",
+         }) {
+        ConnRuleList list;
+        ParseRules(text, list);
+        EXPECT_EQ(list, expected) << text;
+    }
+}
+
+// Values whose flag is off come back as 0; everything else comes back as it was.
+TEST_F(RuleFileTest, WrittenRulesReadBackEqualUpToUnusedValues)
+{
+    std::mt19937 random(20231114);
+    const uint32_t states[] = {0, 1, 2, 5, 11, 12, 13};
+    ConnRuleList list;
+    ConnRuleList expected;
+    for (int i = 0; i < 500; ++i) {
+        ConnRule rule;
+        rule.protocol = int32_t(random() % 3);
+        rule.useLocalAddr = random() & 1;
+        rule.useLocalPort = random() & 1;
+        rule.useRemoteAddr = random() & 1;
+        rule.useRemotePort = random() & 1;
+        rule.useState = random() & 1;
+        rule.localAddr = uint32_t(random());
+        rule.localPort = uint32_t(random() & 0xFFFF);
+        rule.remoteAddr = uint32_t(random());
+        rule.remotePort = uint32_t(random() & 0xFFFF);
+        rule.state = states[random() % std::size(states)];
+        rule.action = int32_t(random() % 2);
+        list.push_back(rule);
+
+        ConnRule back = rule;
+        back.localAddr = rule.useLocalAddr ? rule.localAddr : 0;
+        back.localPort = rule.useLocalPort ? rule.localPort : 0;
+        back.remoteAddr = rule.useRemoteAddr ? rule.remoteAddr : 0;
+        back.remotePort = rule.useRemotePort ? rule.remotePort : 0;
+        back.state = rule.useState && rule.state <= 12 ? rule.state : 0;
+        expected.push_back(back);
+    }
+    ConnRuleList read;
+    ParseRules(FormatRules(list, true, kFixedNow), read);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], expected[i]) << i << ": " << Describe(list[i]);
+}
+
+class RuleFileOnDisk : public RuleFileTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("corvale-rules-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string Path(const char* name) const { return (m_dir / name).string(); }
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(RuleFileOnDisk, WriteThenReadGivesTheRules)
+{
+    const ConnRuleList list = {
+        Rule({.protocol = RuleTcp, .localPort = 80, .state = 5, .action = ActionClose}),
+        Rule({.protocol = RuleUdp, .localAddr = "127.0.0.1", .localPort = 53})};
+    const std::string path = Path("rules.monitor");
+    Write(path, std::string(10000, 'x')); // an existing file is replaced
+    ASSERT_EQ(WriteRules(path, list, true), 0);
+
+    const std::string bytes = Contents(path);
+    EXPECT_TRUE(bytes.starts_with("List: Monitor\r\nGenerated on ")) << bytes;
+    EXPECT_TRUE(bytes.ends_with(" by Corvale\r\n\r\nTCP; *; 80; *; *; ESTABLISHED; Close; \r\n"
+                                "UDP; 127.0.0.1; 53; *; *; *; Alarm; \r\n"))
+        << bytes;
+
+    ConnRuleList read = {Rule({})};
+    ASSERT_EQ(ReadRules(path, read), 0);
+    EXPECT_EQ(read, list);
+}
+
+TEST_F(RuleFileOnDisk, FailuresReportTheErrorAndKeepTheList)
+{
+    const ConnRuleList before = {Rule({.protocol = RuleTcp, .localPort = 22})};
+    ConnRuleList list = before;
+    EXPECT_EQ(ReadRules(Path("missing.filter"), list), ENOENT);
+    EXPECT_EQ(list, before);
+    EXPECT_EQ(ReadRules(m_dir.string(), list), EISDIR);
+    EXPECT_EQ(list, before);
+    EXPECT_EQ(WriteRules(Path("no/such/dir.filter"), list, false), ENOENT);
+    EXPECT_EQ(WriteRules(m_dir.string(), list, false), EISDIR);
+}
+
+TEST_F(RuleFileOnDisk, AnEmptyFileEmptiesTheList)
+{
+    const std::string path = Path("empty.filter");
+    Write(path, "");
+    ConnRuleList list = {Rule({})};
+    ASSERT_EQ(ReadRules(path, list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+// Arbitrary bytes never crash or hang the reader; each rule comes from a line with a separator.
+TEST_F(RuleFileOnDisk, ArbitraryBytesAreReadWithoutHarm)
+{
+    std::mt19937 random(7);
+    const char alphabet[] = "; *;N/A0123456789.\r\n\0\xff TCPUDPAlarm";
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 4096, '\0');
+        for (char& c : bytes)
+            c = (random() & 1) ? char(random()) : alphabet[random() % (sizeof alphabet - 1)];
+        ConnRuleList list;
+        ParseRules(bytes, list);
+        size_t linesWithSeparator = 0;
+        std::istringstream lines(bytes);
+        for (std::string line; std::getline(lines, line);)
+            linesWithSeparator += line.find("; ") != std::string::npos;
+        ASSERT_EQ(list.size(), linesWithSeparator) << "round " << round;
+    }
+
+    // One line of a megabyte, NUL bytes inside, no final line break, read from a file.
+    std::string huge = "TCP; 10.0.0.1; 80; ";
+    huge += std::string(1 << 20, ' ');
+    huge += std::string("\0\0*", 3);
+    huge += "; *; ESTABLISHED; Alarm";
+    const std::string path = Path("huge.filter");
+    Write(path, huge);
+    ConnRuleList list;
+    ASSERT_EQ(ReadRules(path, list), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], Rule({.protocol = RuleTcp,
+                             .localAddr = "10.0.0.1",
+                             .localPort = 80,
+                             .state = 5,
+                             .action = ActionClose}));
+}
+
+} // namespace
+} // namespace corvale

@@ -1,0 +1,15 @@
+# The frame, its commands, toolbar, view bar and tray; the program's window started.
+corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+# In a directory of its own with the bundled alarm sound beside it, as the program has it.
+corvale_test(test_alarm_sound_status gui/app/AlarmSoundStatusTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+set_target_properties(test_alarm_sound_status PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/alarm)
+add_dependencies(test_alarm_sound_status beep_wav)
+add_custom_command(TARGET test_alarm_sound_status POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/beep.wav $<TARGET_FILE_DIR:test_alarm_sound_status>)
+corvale_test(test_qt_keys gui/app/QtKeysTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_close_signal gui/app/CloseSignalTest.cpp)
+add_dependencies(test_close_signal corvale)
+corvale_test(test_window_start gui/app/WindowStartTest.cpp gui/app/ChildProcess.cpp)
+add_dependencies(test_window_start corvale)
+corvale_test(test_tray_area gui/app/TrayAreaTest.cpp gui/app/ChildProcess.cpp gui/app/XServer.cpp
+             LIBS corvale_gui Qt6::Test)

@@ -1,0 +1,762 @@
+#include "gui/conn/CConnView.h"
+
+#include "core/shared/CommandIds.h"
+#include "core/shared/SettingsStore.h"
+#include "core/conn/AddressText.h"
+#include "core/conn/RuleFile.h"
+#include "fakes/FakeIpHelper.h"
+#include "platform/Registry.h"
+#include "platform/TempDir.h"
+#include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+using test::FakeIpHelper;
+using test::TempDir;
+
+class RecordingAlerts : public ConnAlertSink
+{
+public:
+    void RaiseAlarm(const ConnItem& item) override { alarms.push_back(item.key); }
+    std::vector<ConnKey> alarms;
+};
+
+MibTcpRow Tcp(const char* local, uint16_t localPort, const char* remote, uint16_t remotePort, uint32_t state)
+{
+    return {state, InetAddr(local), NetPort(localPort), InetAddr(remote), NetPort(remotePort)};
+}
+
+MibUdpRow Udp(const char* local, uint16_t localPort)
+{
+    return {InetAddr(local), NetPort(localPort)};
+}
+
+const ConnColors kColors;
+const ItemColors kTcpNew{kColors.tcpText, kColors.newBack};
+const ItemColors kTcpPlain{kColors.tcpText, kColors.tcpBack};
+const ItemColors kTcpRemoved{kColors.tcpText, kColors.removedBack};
+const ItemColors kUdpNew{kColors.udpText, kColors.newBack};
+const ItemColors kUdpPlain{kColors.udpText, kColors.udpBack};
+const ItemColors kSpy{kColors.spyText, kColors.spyBack};
+
+const MibTcpRow kEstablished = Tcp("10.0.0.1", 40000, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB);
+const MibTcpRow kListen = Tcp("0.0.0.0", 21, "0.0.0.0", 0, MIB_TCP_STATE_LISTEN);
+const MibUdpRow kDns = Udp("0.0.0.0", 53);
+
+class ConnViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageBox::setRecording(true);
+        MessageBox::takeRecords();
+        m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        MessageBox::setRecording(false);
+    }
+
+    // The view as the frame makes it: built, shown, first update.
+    CConnView& Show()
+    {
+        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+        m_view->resize(900, 500);
+        m_view->show();
+        m_view->OnInitialUpdate();
+        return *m_view;
+    }
+
+    CAdvListCtrl& List() { return *m_view->findChild<CAdvListCtrl*>(QStringLiteral("list")); }
+    int Rows() { return List().GetItemCount(); }
+    std::optional<ItemColors> Colors(int row) { return List().GetItemColors(row); }
+    QString Text(int row, int column) { return List().GetItemText(row, column); }
+
+    void Select(std::initializer_list<int> rows)
+    {
+        List().clearSelection();
+        for (int row : rows)
+            List().SelectItem(row);
+        if (rows.size() > 0)
+            List().SetSelectionMark(*rows.begin());
+    }
+
+    bool Enabled(int id)
+    {
+        CommandState state;
+        EXPECT_TRUE(m_view->OnUpdateCommand(id, state)) << id;
+        return state.enabled;
+    }
+
+    std::optional<std::string> Stored(const std::string& name)
+    {
+        std::string data(1024, '\0');
+        uint32_t size = uint32_t(data.size());
+        if (m_reg->QueryValue(kConnectionsKey, name, nullptr, data.data(), &size) != 0)
+            return std::nullopt;
+        data.resize(size);
+        return data;
+    }
+    void Store(const std::string& name, uint32_t type, const std::string& bytes)
+    {
+        ASSERT_EQ(m_reg->SetValue(kConnectionsKey, name, type, bytes.data(), uint32_t(bytes.size())), 0);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Registry> m_reg;
+    FakeIpHelper m_ip;
+    RecordingAlerts m_alerts;
+    std::unique_ptr<CConnView> m_view;
+};
+
+std::string U32(uint32_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+std::string Widths(std::initializer_list<uint32_t> widths)
+{
+    std::string out;
+    for (uint32_t w : widths)
+        out += U32(w);
+    return out;
+}
+
+// ---- first show
+
+TEST_F(ConnViewTest, FirstShowOnAnEmptyStoreWritesEveryDefault)
+{
+    Show();
+    const std::string one("\x01", 1);
+    const std::string soundFile = QCoreApplication::applicationDirPath().toStdString() + "/beep.wav";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"General.TCP", one},
+        {"General.UDP", one},
+        {"General.Convert Ports", one},
+        {"General.Auto Refresh", one},
+        {"General.Refresh Time", U32(1)},
+        {"General.Leave Time", U32(3)},
+        {"General.Sound Play", one},
+        {"General.Sound File", soundFile},
+        {"ListCtrl.Column width", Widths({60, 110, 75, 110, 75, 100})},
+        {"ListCtrl.Select a full row", one},
+        {"ListCtrl.Gridlines", one},
+        {"Color.TCP text", U32(0x000000)},
+        {"Color.TCP back", U32(0xFFFFFF)},
+        {"Color.UDP text", U32(0x702020)},
+        {"Color.UDP back", U32(0xFFFFFF)},
+        {"Color.Spy text", U32(0x000000)},
+        {"Color.Spy back", U32(0xA0FFA5)},
+        {"Color.New back", U32(0xE1EDCB)},
+        {"Color.Removed back", U32(0x8060F8)},
+        {"Monitor.Enabled", one},
+        {"Filter.Enabled", one},
+    };
+    for (const auto& [name, bytes] : expected)
+        EXPECT_EQ(Stored(name), bytes) << name;
+
+    uint32_t type = 0;
+    char buffer[8];
+    uint32_t size = sizeof buffer;
+    m_reg->QueryValue(kConnectionsKey, "General.Refresh Time", &type, buffer, &size);
+    EXPECT_EQ(type, REG_DWORD);
+    size = sizeof buffer;
+    m_reg->QueryValue(kConnectionsKey, "General.TCP", &type, buffer, &size);
+    EXPECT_EQ(type, REG_BINARY);
+}
+
+TEST_F(ConnViewTest, FirstShowBuildsTitleColumnsAndTimerFromStoredValues)
+{
+    Store("General.Refresh Time", REG_DWORD, U32(5));
+    Store("ListCtrl.Column width", REG_BINARY, Widths({10, 20, 30, 40, 50, 60}));
+    Store("ListCtrl.Gridlines", REG_BINARY, std::string("\0", 1));
+    Store("General.Sound File", REG_SZ, ""); // empty: replaced by the default
+    Show();
+
+    EXPECT_EQ(m_view->Title(), "Connections");
+    const QStringList headings = {"Protocol",       "Local Address", "Local Port",
+                                  "Remote Address", "Remote Port",   "Status"};
+    ASSERT_EQ(List().GetColumnCount(), 6);
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_EQ(List().RowModel()->GetColumnHeading(column), headings[column]);
+        EXPECT_EQ(List().GetColumnWidth(column), 10 * (column + 1));
+        EXPECT_EQ(List().RowModel()->GetColumnAlignment(column),
+                  column == 5 ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+    EXPECT_FALSE(List().GridLines());
+    EXPECT_TRUE(m_view->RefreshTimer().isActive());
+    EXPECT_EQ(m_view->RefreshTimer().interval(), 5000);
+    EXPECT_EQ(Stored("General.Sound File"),
+              QCoreApplication::applicationDirPath().toStdString() + "/beep.wav");
+}
+
+TEST_F(ConnViewTest, AutoRefreshOffLeavesTheTimerStoppedAndItsCommandStartsItWithoutStoring)
+{
+    Store("General.Auto Refresh", REG_BINARY, std::string("\0", 1));
+    Show();
+    const QTimer* timer = m_view->findChild<QTimer*>(QStringLiteral("refreshTimer"));
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->isActive());
+
+    m_view->OnCommand(ID_CONN_AUTO_REFRESH);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    CommandState state;
+    m_view->OnUpdateCommand(ID_CONN_AUTO_REFRESH, state);
+    EXPECT_TRUE(state.checked);
+    EXPECT_EQ(Stored("General.Auto Refresh"), std::string("\0", 1));
+
+    m_view->OnCommand(ID_CONN_AUTO_REFRESH);
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(ConnViewTest, TimerTickSignalsTheLoggerThenRefreshes)
+{
+    Show();
+    QSignalSpy ticks(m_view.get(), &CConnView::refreshTimerTicked);
+    const int reads = m_ip.tcpReads;
+    ASSERT_TRUE(ticks.wait(3000));
+    EXPECT_GT(m_ip.tcpReads, reads);
+}
+
+// ---- rows
+
+TEST_F(ConnViewTest, RowsTurnFromNewToProtocolColoursThenRemovedAndLeave)
+{
+    m_ip.SetTcp({kEstablished});
+    m_ip.SetUdp({kDns});
+    Show(); // refresh 0 creates both items
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Colors(0), kTcpNew);
+    EXPECT_EQ(Colors(1), kUdpNew);
+    EXPECT_EQ(Text(0, ColStatus), "ESTABLISHED");
+    EXPECT_EQ(Text(1, ColRemoteAddress), "N/A");
+    EXPECT_EQ(Text(1, ColStatus), "LISTEN");
+
+    // Refresh Time 1, Leave Time 3: the third refresh after the creating one recolours.
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        m_view->Update();
+        EXPECT_EQ(Colors(0), kTcpNew) << refresh;
+    }
+    m_view->Update();
+    EXPECT_EQ(Colors(0), kTcpPlain);
+    EXPECT_EQ(Colors(1), kUdpPlain);
+
+    // Vanished: removed on the pass that notices it and the next, dropped on the one after.
+    m_ip.SetTcp({});
+    m_view->Update();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Colors(0), kTcpRemoved);
+    EXPECT_EQ(Text(0, ColStatus), "N/A");
+    m_view->Update();
+    EXPECT_EQ(Rows(), 2);
+    m_view->Update();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Text(0, ColProtocol), "UDP");
+}
+
+TEST_F(ConnViewTest, StatusLineCarriesCountsAndRulesAndIsSignalled)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    m_ip.SetUdp({kDns});
+    Show();
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Updated: "))
+        << m_view->StatusText().toStdString();
+
+    QSignalSpy changed(m_view.get(), &CViewEx::statusChanged);
+    m_view->Model().m_arrFilter.resize(3);
+    m_view->Update();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Filter: 3; Updated: "));
+}
+
+TEST_F(ConnViewTest, FailedReadChangesNothingButTheTime)
+{
+    m_ip.SetTcp({kEstablished});
+    Show();
+    m_ip.SetTcp({}, EIO);
+    m_view->Update();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Colors(0), kTcpNew);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 1; UDP: 0; Updated: "));
+}
+
+TEST_F(ConnViewTest, PortTextsComeFromTheKeyWhenPaintedWithTheCurrentConvertSwitch)
+{
+    m_ip.SetTcp({kListen});
+    Show();
+    EXPECT_EQ(Text(0, ColLocalPort), "ftp");
+    EXPECT_EQ(Text(0, ColRemotePort), "N/A");
+
+    // No text was stored for the row: the provider answers from the key with the switch as it is now.
+    m_view->Model().m_settings.convertPorts = false;
+    EXPECT_EQ(Text(0, ColLocalPort), "21");
+    m_view->UpdatePortTexts();
+    EXPECT_EQ(Text(0, ColLocalPort), "21");
+    EXPECT_EQ(Text(0, ColRemotePort), "N/A");
+}
+
+TEST_F(ConnViewTest, KeyPackingKeepsEveryFieldOfTableRows)
+{
+    const std::vector<ConnKey> keys = {
+        {0xFFFFFFFF, 0xFFFF, 0xFFFFFFFE, 0x1234, 12, 0},
+        {0x0100007F, NetPort(53), 0, 0, 2, 1},
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (const ConnKey& key : keys) {
+        const ConnKey back = CConnView::UnpackKey(CConnView::PackKey(key));
+        EXPECT_TRUE(back.localAddr == key.localAddr && back.localPort == key.localPort &&
+                    back.remoteAddr == key.remoteAddr && back.remotePort == key.remotePort &&
+                    back.state == key.state && back.udp == key.udp);
+    }
+}
+
+TEST_F(ConnViewTest, ApplyColoursGivesAgedRowsTheChangedProtocolColours)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    Show();
+    for (int i = 0; i < 3; ++i)
+        m_view->Update();
+    ConnColors& colors = m_view->Model().m_colors;
+    colors.tcpBack = 0x112233;
+    colors.tcpText = 0x445566;
+    m_view->ApplyColours();
+    EXPECT_EQ(Colors(0), (ItemColors{0x445566, 0x112233}));
+    EXPECT_EQ(Colors(1), (ItemColors{0x445566, 0x112233}));
+}
+
+// Rows that are new, removed and monitored at once: new wins over removed, removed over monitored,
+// monitored over the protocol colours, for TCP and UDP rows alike.
+TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
+{
+    m_ip.SetTcp({Tcp("10.0.0.1", 40001, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40002, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40003, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB),
+                 Tcp("10.0.0.1", 40004, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB)});
+    m_ip.SetUdp({Udp("0.0.0.0", 53), Udp("0.0.0.0", 67), Udp("0.0.0.0", 68)});
+    Show();
+    ConnModel& model = m_view->Model();
+    model.m_colors = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    struct Case
+    {
+        uint16_t localPort;
+        bool isNew, closed, monitored;
+        ItemColors expected;
+    };
+    const Case cases[] = {
+        {40001, true, true, true, {0x01, 0x07}},    // TCP: new wins over removed and monitored
+        {40002, false, true, true, {0x01, 0x08}},   // removed wins over monitored
+        {40003, false, false, true, {0x05, 0x06}},  // monitored wins over the protocol colours
+        {40004, false, false, false, {0x01, 0x02}}, // plain TCP
+        {53, true, false, true, {0x03, 0x07}},      // UDP: new wins over monitored
+        {67, false, true, true, {0x03, 0x08}},      // removed wins over monitored
+        {68, false, false, false, {0x03, 0x04}},    // plain UDP
+    };
+    for (ConnItem& item : model.m_arrItem) {
+        for (const Case& c : cases) {
+            if (HostPort(item.key.localPort) == c.localPort) {
+                item.isNew = c.isNew;
+                item.closed = c.closed;
+                item.monitored = c.monitored;
+            }
+        }
+    }
+    m_view->ApplyColours();
+
+    ASSERT_EQ(Rows(), int(std::size(cases)));
+    for (int row = 0; row < Rows(); ++row) {
+        const ConnItem& item = model.m_arrItem[size_t(model.RowItem(row))];
+        for (const Case& c : cases) {
+            if (HostPort(item.key.localPort) == c.localPort) {
+                EXPECT_EQ(Colors(row), c.expected) << c.localPort;
+            }
+        }
+    }
+}
+
+// ---- commands on selected rows
+
+TEST_F(ConnViewTest, AddToMonitorMarksAndAlarmsRemoveRestores)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    Show();
+    Select({1});
+    ASSERT_TRUE(Enabled(ID_MONITOR_ADD));
+    m_view->OnCommand(ID_MONITOR_ADD);
+    ASSERT_EQ(m_view->Model().m_arrMonitor.size(), 1u);
+    EXPECT_EQ(m_view->Model().m_arrMonitor[0], RuleFromConnection(m_view->Model().m_arrItem[1].key));
+    EXPECT_EQ(Colors(1), kSpy);
+    EXPECT_EQ(Colors(0), kTcpNew);
+    ASSERT_EQ(m_alerts.alarms.size(), 1u);
+    EXPECT_EQ(m_alerts.alarms[0].localPort, NetPort(21));
+
+    m_view->OnCommand(ID_MONITOR_REMOVE);
+    EXPECT_TRUE(m_view->Model().m_arrMonitor.empty());
+    EXPECT_EQ(Colors(1), kTcpPlain);
+}
+
+TEST_F(ConnViewTest, AddToFilterDropsTheRowsAndCountsTheRules)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    m_ip.SetUdp({kDns});
+    Show();
+    Select({0, 2});
+    m_view->OnCommand(ID_FILTER_ADD);
+    EXPECT_EQ(m_view->Model().m_arrFilter.size(), 2u);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Text(0, ColLocalPort), "ftp");
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Filter: 2; Updated: "));
+
+    // Still hidden on later refreshes; shown again once the filter is switched off.
+    m_view->Update();
+    EXPECT_EQ(Rows(), 1);
+    m_view->OnCommand(ID_FILTER_ENABLE);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Stored("Filter.Enabled"), std::string("\0", 1));
+}
+
+TEST_F(ConnViewTest, MonitorEnableIsStoredAtOnce)
+{
+    Show();
+    m_view->OnCommand(ID_MONITOR_ENABLE);
+    EXPECT_EQ(Stored("Monitor.Enabled"), std::string("\0", 1));
+    CommandState state;
+    m_view->OnUpdateCommand(ID_MONITOR_ENABLE, state);
+    EXPECT_TRUE(state.checkable);
+    EXPECT_FALSE(state.checked);
+}
+
+TEST_F(ConnViewTest, CloseConnectionAsksForTheSelectedTcpRowsFoundByTheirTexts)
+{
+    const MibTcpRow ftp = Tcp("10.0.0.1", 21, "10.0.0.9", 5000, MIB_TCP_STATE_ESTAB);
+    m_ip.SetTcp({kEstablished, ftp});
+    m_ip.SetUdp({kDns});
+    Show();
+    Select({0, 1, 2});
+    m_view->OnCommand(ID_CLOSE_CONNECTION);
+    ASSERT_EQ(m_ip.setTcpEntryCalls.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const MibTcpRow& sent = m_ip.setTcpEntryCalls[i];
+        const MibTcpRow& row = i == 0 ? kEstablished : ftp;
+        EXPECT_EQ(sent.dwState, uint32_t(MIB_TCP_STATE_DELETE_TCB));
+        EXPECT_EQ(sent.dwLocalAddr, row.dwLocalAddr);
+        EXPECT_EQ(sent.dwLocalPort, row.dwLocalPort);
+        EXPECT_EQ(sent.dwRemoteAddr, row.dwRemoteAddr);
+        EXPECT_EQ(sent.dwRemotePort, row.dwRemotePort);
+    }
+}
+
+TEST_F(ConnViewTest, EnabledRulesFollowTheSelectionMarkRow)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    m_ip.SetUdp({kDns});
+    Show();
+    EXPECT_FALSE(Enabled(ID_CLOSE_CONNECTION));
+    EXPECT_FALSE(Enabled(ID_SEND_TO_PING));
+    EXPECT_FALSE(Enabled(ID_MONITOR_ADD));
+    EXPECT_FALSE(Enabled(ID_CONN_PROPERTY));
+    EXPECT_TRUE(Enabled(ID_REFRESH));
+
+    struct Case
+    {
+        int row;
+        bool close;
+        bool sendTo;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, false, true}, Case{2, false, false}}) {
+        Select({c.row});
+        EXPECT_EQ(Enabled(ID_CLOSE_CONNECTION), c.close) << c.row;
+        EXPECT_EQ(Enabled(ID_SEND_TO_PING), c.sendTo) << c.row;
+        EXPECT_EQ(Enabled(ID_SEND_TO_TRACER), c.sendTo) << c.row;
+        EXPECT_TRUE(Enabled(ID_MONITOR_ADD));
+        EXPECT_TRUE(Enabled(ID_MONITOR_REMOVE));
+        EXPECT_TRUE(Enabled(ID_FILTER_ADD));
+    }
+
+    // Only the view that is shown closes connections.
+    Select({0});
+    m_view->hide();
+    EXPECT_FALSE(Enabled(ID_CLOSE_CONNECTION));
+}
+
+TEST_F(ConnViewTest, SendToHandsOverTheRemoteAddress)
+{
+    m_ip.SetTcp({kEstablished});
+    Show();
+    QSignalSpy sent(m_view.get(), &CConnView::sendToRequested);
+    m_view->OnCommand(ID_SEND_TO_PING);
+    Select({0});
+    m_view->OnCommand(ID_SEND_TO_TRACER);
+    ASSERT_EQ(sent.count(), 2);
+    EXPECT_EQ(sent[0][0].toInt(), ID_SEND_TO_PING);
+    EXPECT_EQ(sent[0][1].toString(), "N/A");
+    EXPECT_EQ(sent[1][0].toInt(), ID_SEND_TO_TRACER);
+    EXPECT_EQ(sent[1][1].toString(), "10.0.0.2");
+}
+
+TEST_F(ConnViewTest, RightClickAsksForMenu155AndDoubleClickForProperties)
+{
+    m_ip.SetTcp({kEstablished});
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    QSignalSpy menu(m_view.get(), &CViewEx::contextMenuRequested);
+    QSignalSpy command(m_view.get(), &CConnView::commandRequested);
+    const QPoint cell = List().visualRect(List().RowModel()->index(0, 1)).center();
+    QTest::mouseClick(List().viewport(), Qt::RightButton, {}, cell);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][0].toInt(), 155);
+    EXPECT_EQ(menu[0][1].toPoint(), List().viewport()->mapToGlobal(cell));
+
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(command.count(), 1);
+    EXPECT_EQ(command[0][0].toInt(), ID_CONN_PROPERTY);
+}
+
+// ---- view modes
+
+TEST_F(ConnViewTest, ProtocolModesRemoveTheOtherProtocolAndKeepItsCount)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    m_ip.SetUdp({kDns});
+    Show();
+    ASSERT_EQ(Rows(), 3);
+
+    m_view->OnCommand(ID_CONN_TCP);
+    EXPECT_EQ(m_view->Title(), "TCP Connections");
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(m_view->Model().m_dwUdpOffset, m_view->Model().m_arrItem.size());
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; "));
+
+    m_ip.SetUdp({kDns, Udp("0.0.0.0", 67)});
+    m_view->OnCommand(ID_CONN_UDP);
+    EXPECT_EQ(m_view->Title(), "UDP Connections");
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Text(0, ColProtocol), "UDP");
+    EXPECT_EQ(Colors(0), kUdpNew);
+    EXPECT_EQ(m_view->Model().m_dwUdpOffset, 0u);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 2; "));
+
+    // Back to all connections with UDP switched off: the UDP rows stay out.
+    m_view->Model().m_settings.showUdp = false;
+    m_view->OnCommand(ID_CONN_ALL);
+    EXPECT_EQ(m_view->Title(), "Connections");
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Text(0, ColProtocol), "TCP");
+    EXPECT_EQ(Text(1, ColProtocol), "TCP");
+}
+
+// ---- column widths
+
+TEST_F(ConnViewTest, ColumnWidthIsStoredWholeWhenADragEnds)
+{
+    Show();
+    m_view->OnColumnWidthChanged(5, 0);
+    EXPECT_EQ(Stored("ListCtrl.Column width"), Widths({60, 110, 75, 110, 75, 0}));
+    m_view->OnColumnWidthChanged(6, 10); // no such column
+    m_view->OnColumnWidthChanged(0, -1);
+    EXPECT_EQ(Stored("ListCtrl.Column width"), Widths({60, 110, 75, 110, 75, 0}));
+}
+
+TEST_F(ConnViewTest, DraggingAHeaderBorderStoresTheNewWidth)
+{
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    QHeaderView* header = List().horizontalHeader();
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+    QTest::mouseMove(header->viewport(), QPoint(border + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 40, y));
+    ASSERT_NE(List().GetColumnWidth(1), 110);
+    EXPECT_EQ(Stored("ListCtrl.Column width"),
+              Widths({60, uint32_t(List().GetColumnWidth(1)), 75, 110, 75, 100}));
+}
+
+// ---- rule files
+
+TEST_F(ConnViewTest, RuleFilesRoundTripAndTheExtensionIsComparedWithCase)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    Show();
+    ConnModel& model = m_view->Model();
+    model.m_arrMonitor = {RuleFromConnection(model.m_arrItem[0].key)};
+    model.m_arrFilter = {RuleFromConnection(model.m_arrItem[1].key)};
+    const ConnRuleList monitor = model.m_arrMonitor;
+    const ConnRuleList filter = model.m_arrFilter;
+
+    const std::string monitorFile = (m_dir.Path() / "rules.monitor").string();
+    const std::string filterFile = (m_dir.Path() / "rules.filter").string();
+    const std::string upperFile = (m_dir.Path() / "rules.MONITOR").string();
+    ASSERT_EQ(m_view->SaveRuleFile(monitorFile), 0);
+    ASSERT_EQ(m_view->SaveRuleFile(filterFile), 0);
+    EXPECT_EQ(test::ReadBytes(monitorFile).rfind("List: Monitor\r\n", 0), 0u);
+    EXPECT_EQ(test::ReadBytes(filterFile).rfind("List: Filter\r\n", 0), 0u);
+    // Saved under the capitalised name: the filter list.
+    ASSERT_EQ(m_view->SaveRuleFile(upperFile), 0);
+    EXPECT_EQ(test::ReadBytes(upperFile).rfind("List: Filter\r\n", 0), 0u);
+
+    model.m_arrMonitor.clear();
+    model.m_arrFilter.clear();
+    ASSERT_EQ(m_view->OpenRuleFile(monitorFile), 0);
+    EXPECT_EQ(model.m_arrMonitor, monitor);
+    EXPECT_TRUE(model.m_arrFilter.empty());
+
+    // rules.MONITOR holds the monitor rule here, and goes to the filter list: its row leaves.
+    std::filesystem::copy_file(monitorFile, upperFile, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(m_view->OpenRuleFile(upperFile), 0);
+    EXPECT_EQ(model.m_arrFilter, monitor);
+    EXPECT_EQ(model.m_arrMonitor, monitor);
+
+    ASSERT_EQ(m_view->OpenRuleFile(filterFile), 0);
+    EXPECT_EQ(model.m_arrFilter, filter);
+}
+
+TEST_F(ConnViewTest, OpeningAFilterFileReappliesTheFilter)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    Show();
+    const std::string file = (m_dir.Path() / "hide-ftp.filter").string();
+    ASSERT_EQ(WriteRules(file, {RuleFromConnection(m_view->Model().m_arrItem[1].key)}, false), 0);
+    ASSERT_EQ(m_view->OpenRuleFile(file), 0);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Text(0, ColStatus), "ESTABLISHED");
+}
+
+TEST_F(ConnViewTest, OpeningAMissingFileReportsErrnoAndKeepsTheLists)
+{
+    Show();
+    m_view->Model().m_arrFilter.resize(2);
+    EXPECT_EQ(m_view->OpenRuleFile((m_dir.Path() / "none.filter").string()), ENOENT);
+    EXPECT_EQ(m_view->Model().m_arrFilter.size(), 2u);
+    EXPECT_NE(m_view->SaveRuleFile((m_dir.Path() / "no-dir" / "x.monitor").string()), 0);
+}
+
+TEST_F(ConnViewTest, StartupRulesLoadNamedFilesAndSkipMissingOnes)
+{
+    const std::string filterFile = (m_dir.Path() / "start.filter").string();
+    const ConnRuleList rules = {RuleFromConnection({1, 2, 3, 4, 5, 0})};
+    ASSERT_EQ(WriteRules(filterFile, rules, false), 0);
+
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view->LoadStartupRules(true, filterFile, true, (m_dir.Path() / "missing.monitor").string());
+    EXPECT_EQ(m_view->Model().m_arrFilter, rules);
+    EXPECT_TRUE(m_view->Model().m_arrMonitor.empty());
+
+    CConnView off(*m_reg, m_ip, m_alerts);
+    off.LoadStartupRules(false, filterFile, false, filterFile);
+    EXPECT_TRUE(off.Model().m_arrFilter.empty());
+    EXPECT_TRUE(off.Model().m_arrMonitor.empty());
+}
+
+// ---- errors, reads off the UI thread, destruction
+
+TEST_F(ConnViewTest, InternalErrorsShowACriticalBox)
+{
+    m_ip.SetTcp({kEstablished});
+    Show();
+    m_view->SetItemColor(5, kTcpPlain);
+    const std::vector<MessageBox::Record> boxes = MessageBox::takeRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains("file: ConnView"));
+    EXPECT_TRUE(boxes[0].text.contains("SetItemColor(item = 5, ...)\t\nm_pListCtrl->GetItemCount() = 1"));
+    EXPECT_EQ(Colors(0), kTcpNew);
+}
+
+TEST_F(ConnViewTest, BackgroundReadsApplyOnTheUiThreadAndYieldToAModeChange)
+{
+    m_ip.SetTcp({kEstablished});
+    m_ip.SetUdp({kDns});
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view->SetBackgroundReads(true);
+    m_view->show();
+    m_view->OnInitialUpdate();
+    EXPECT_EQ(Rows(), 0);
+    m_view->WaitForTableRead();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 1; UDP: 1; "));
+
+    // A read of both tables still under way when the view turns to TCP only brings no UDP row
+    // back, not even one that a monitor rule would show, and leaves the UDP count alone.
+    m_view->Model().m_arrMonitor = {RuleFromConnection(m_view->Model().m_arrItem[1].key)};
+    m_ip.SetUdp({kDns, Udp("0.0.0.0", 67)});
+    m_view->Update();
+    m_view->OnCommand(ID_CONN_TCP);
+    EXPECT_EQ(Rows(), 1);
+    for (int i = 0; i < 2; ++i) {
+        m_view->WaitForTableRead();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Text(0, ColProtocol), "TCP");
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 1; UDP: 1; "));
+}
+
+TEST_F(ConnViewTest, AddToFilterDropsABackgroundReadBegunBeforeIt)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view->SetBackgroundReads(true);
+    m_view->show();
+    m_view->OnInitialUpdate();
+    m_view->WaitForTableRead();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(), 2);
+    const uint32_t age = m_view->Model().m_arrItem[0].newAge;
+
+    // Add to filter refreshes at once; the older read must not age the rows a second time.
+    m_view->Update();
+    Select({1});
+    m_view->OnCommand(ID_FILTER_ADD);
+    m_view->WaitForTableRead();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(m_view->Model().m_arrItem[0].newAge, age + 1);
+}
+
+TEST_F(ConnViewTest, DestroyingTheViewWithAReadUnderWayIsSafe)
+{
+    m_ip.SetTcp({kEstablished});
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view->SetBackgroundReads(true);
+    m_view->OnInitialUpdate();
+    m_view.reset();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(ConnViewTest, DestructionClearsTheListInOneBatch)
+{
+    m_ip.SetTcp({kEstablished, kListen});
+    Show();
+    CListRowModel* rows = List().RowModel();
+    ASSERT_EQ(rows->GetRowCount(), 2);
+    int layouts = 0;
+    int rowsAtLayout = -1;
+    QObject::connect(rows, &QAbstractItemModel::layoutChanged, [&] {
+        ++layouts;
+        rowsAtLayout = rows->GetRowCount();
+    });
+    m_view.reset();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(rowsAtLayout, 0);
+}
+
+} // namespace
+} // namespace corvale

@@ -1,0 +1,2 @@
+# The connections view against the fake platform.
+corvale_test(test_conn_view gui/conn/CConnViewTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)

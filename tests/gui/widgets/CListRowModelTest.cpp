@@ -1,0 +1,235 @@
+#include "gui/widgets/CListRowModel.h"
+
+#include "gui/widgets/QtTestApp.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+RowPayload Key(uint64_t n)
+{
+    return RowPayload{n, ~n};
+}
+
+QString ProvidedText(const RowPayload& payload, int column)
+{
+    return QStringLiteral("%1:%2").arg(payload.a).arg(column);
+}
+
+class ListRowModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::TakeLoggedMessages("qt.modeltest");
+        model.InsertColumn(0, "Protocol");
+        model.InsertColumn(1, "Local Address");
+        model.InsertColumn(2, "Status", Qt::AlignHCenter);
+        model.SetTextProvider(ProvidedText);
+    }
+    void TearDown() override { EXPECT_EQ(test::TakeLoggedMessages("qt.modeltest"), QStringList()); }
+
+    void Fill(int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            model.InsertRow(-1, Key(uint64_t(i)));
+    }
+    std::vector<uint64_t> Keys() const
+    {
+        std::vector<uint64_t> keys;
+        for (int i = 0; i < model.GetRowCount(); ++i)
+            keys.push_back(model.GetPayload(i).a);
+        return keys;
+    }
+
+    CListRowModel model;
+};
+
+TEST_F(ListRowModelTest, LazyTextsAndStoredTextsThatOverrideThem)
+{
+    int calls = 0;
+    model.SetTextProvider([&](const RowPayload& payload, int column) {
+        ++calls;
+        return ProvidedText(payload, column);
+    });
+    Fill(1000);
+    EXPECT_EQ(calls, 0) << "no text is formatted before a cell is read";
+
+    EXPECT_EQ(model.GetText(7, 1), "7:1");
+    EXPECT_EQ(model.data(model.index(7, 2)).toString(), "7:2");
+    EXPECT_EQ(calls, 2);
+
+    ASSERT_TRUE(model.SetText(7, 1, "stored"));
+    EXPECT_EQ(model.GetText(7, 1), "stored");
+    EXPECT_EQ(model.GetText(7, 2), "7:2") << "only the stored cell is overridden";
+    ASSERT_TRUE(model.SetText(8, 0, QString()));
+    EXPECT_EQ(model.GetText(8, 0), "") << "a stored empty text overrides as well";
+    EXPECT_EQ(model.FindText("stored", 1), 7);
+
+    // Stored texts follow their columns when a column is inserted before them.
+    model.InsertColumn(0, "First");
+    EXPECT_EQ(model.GetText(7, 2), "stored");
+    EXPECT_EQ(model.GetText(7, 0), "7:0");
+    EXPECT_EQ(model.GetText(8, 1), "");
+
+    // Rows made from texts need no provider.
+    const int row = model.InsertRow(0, QStringList{"a", "b"});
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(model.GetText(0, 1), "b");
+    EXPECT_EQ(model.GetText(0, 2), "0:2") << "cells past the given texts come from the provider";
+}
+
+TEST_F(ListRowModelTest, CellsOutsideTheListAreEmptyAndEditsOutsideAreRefused)
+{
+    Fill(3);
+    EXPECT_EQ(model.GetText(3, 0), "");
+    EXPECT_EQ(model.GetText(-1, 0), "");
+    EXPECT_EQ(model.GetText(0, 3), "");
+    EXPECT_FALSE(model.SetText(3, 0, "x"));
+    EXPECT_FALSE(model.SetText(0, 3, "x"));
+    EXPECT_FALSE(model.SetColors(3, ItemColors{}));
+    EXPECT_FALSE(model.DeleteRow(3));
+    EXPECT_FALSE(model.DeleteRow(-1));
+    EXPECT_EQ(model.GetRowCount(), 3);
+    EXPECT_EQ(model.InsertRow(99, Key(9)), 3) << "an index past the count appends";
+    EXPECT_EQ(model.InsertRow(-5, Key(10)), 4);
+}
+
+TEST_F(ListRowModelTest, RolesCarryColoursAndAlignment)
+{
+    Fill(2);
+    model.SetColors(1, ItemColors{0x702020, 0xE1EDCB});
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid())
+        << "a row without colours is drawn in the list's own";
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(32, 32, 112));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(203, 237, 225));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Local Address");
+}
+
+TEST_F(ListRowModelTest, EditsOutsideABatchSignalEachChange)
+{
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    Fill(5);
+    model.DeleteRow(2);
+    model.SetColors(1, ItemColors{1, 2});
+    model.SetText(0, 0, "x");
+    model.DeleteAllRows();
+    EXPECT_EQ(inserted.count(), 5);
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(model.GetRowCount(), 0);
+}
+
+// The connections view's refresh: in a big list, deletes and inserts at ascending indices inside one batch.
+TEST_F(ListRowModelTest, BatchSendsOneLayoutChangeAndKeepsSelectionByRow)
+{
+    Fill(2000);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(500, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.select(model.index(1500, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.select(model.index(10, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(model.index(1500, 1), QItemSelectionModel::NoUpdate);
+
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.SetRedraw(false);
+    model.SetRedraw(false); // nested, as a command that suspends redraw around a refresh does
+    model.DeleteRow(10);
+    for (int row = 200; row < model.GetRowCount(); row += 97)
+        model.DeleteRow(row);
+    for (int row = 3; row <= model.GetRowCount(); row += 113)
+        model.InsertRow(row, Key(100000 + uint64_t(row)), ItemColors{0, 0xE1EDCB});
+    model.SetColors(0, ItemColors{1, 2});
+    model.SetRedraw(true);
+    EXPECT_EQ(layout.count(), 0) << "the inner end of a nested batch sends nothing";
+    model.SetRedraw(true);
+
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    std::vector<uint64_t> selected;
+    for (const QModelIndex& index : selection.selectedRows())
+        selected.push_back(model.GetPayload(index.row()).a);
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<uint64_t>{500, 1500})) << "the deleted row left the selection";
+    ASSERT_TRUE(selection.currentIndex().isValid());
+    EXPECT_EQ(model.GetPayload(selection.currentIndex().row()).a, 1500u);
+    EXPECT_EQ(selection.currentIndex().column(), 1);
+}
+
+TEST_F(ListRowModelTest, BatchOfDataChangesOnlySendsOneDataChange)
+{
+    Fill(100);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.SetRedraw(false);
+    model.SetColors(40, ItemColors{1, 2});
+    model.SetText(20, 1, "x");
+    model.UpdateRow(60);
+    model.SetRedraw(true);
+    EXPECT_EQ(layout.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 20);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 60);
+
+    model.SetRedraw(false);
+    model.SetRedraw(true);
+    EXPECT_EQ(changed.count(), 1) << "an empty batch sends nothing";
+    model.SetRedraw(true); // one end too many is ignored
+    EXPECT_FALSE(model.InBatch());
+}
+
+// Edits at random indices, in and out of batches, against a plain vector doing the same.
+TEST_F(ListRowModelTest, RandomEditsMatchAPlainVector)
+{
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    std::mt19937 random(12345);
+    std::vector<uint64_t> expected;
+    uint64_t next = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool batch = round % 3 != 0;
+        if (batch)
+            model.SetRedraw(false);
+        for (int op = 0; op < 80; ++op) {
+            const int count = int(expected.size());
+            const int kind = int(random() % 10);
+            if (kind < 5 || count == 0) {
+                const int at = int(random() % uint32_t(count + 1));
+                model.InsertRow(at, Key(next));
+                expected.insert(expected.begin() + at, next++);
+            } else if (kind < 9) {
+                const int at = int(random() % uint32_t(count));
+                model.DeleteRow(at);
+                expected.erase(expected.begin() + at);
+            } else if (random() % 8 == 0) {
+                model.DeleteAllRows();
+                expected.clear();
+            }
+            ASSERT_EQ(model.GetRowCount(), int(expected.size()));
+        }
+        if (batch)
+            model.SetRedraw(true);
+        ASSERT_EQ(Keys(), expected) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace corvale
