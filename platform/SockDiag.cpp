@@ -65,6 +65,17 @@ ChunkResult Failed(int error)
     return {true, error, false};
 }
 
+// The kernel's largest errno (MAX_ERRNO); its error fields are 0 or a negated errno up to it.
+constexpr int kMaxErrno = 4095;
+
+// The errno an error field carries; a field the kernel never sends makes the reply malformed.
+int FieldErrno(int field)
+{
+    if (field == 0)
+        return 0;
+    return field < 0 && field >= -kMaxErrno ? -field : EBADMSG;
+}
+
 // Walks the messages of one datagram and hands each diag message that answers our request, with
 // its IPv6-only flag, to onSocket. Ends at NLMSG_DONE or NLMSG_ERROR, whose error it returns.
 template <class OnSocket>
@@ -89,7 +100,7 @@ ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&
             if (payload.size() >= sizeof error)
                 std::memcpy(&error, payload.data(), sizeof error);
             result.done = true;
-            result.error = error < 0 ? -error : 0;
+            result.error = FieldErrno(error);
             return result;
         }
         if (header.nlmsg_type == NLMSG_ERROR) {
@@ -98,7 +109,7 @@ ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&
                 return Failed(EBADMSG);
             std::memcpy(&error, payload.data(), sizeof error);
             result.done = true;
-            result.error = error < 0 ? -error : error;
+            result.error = FieldErrno(error);
             return result;
         }
         if (header.nlmsg_type != match.type)

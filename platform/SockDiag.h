@@ -65,6 +65,7 @@ struct ChunkResult
 {
     bool done = false;        // the reply ended: NLMSG_DONE, NLMSG_ERROR or a malformed message
     int error = 0;            // errno carried by NLMSG_DONE or NLMSG_ERROR, EBADMSG for bad bytes
+                              // (an error field that is no negated errno included)
     bool interrupted = false; // NLM_F_DUMP_INTR: the tables changed while the kernel dumped them
 };
 

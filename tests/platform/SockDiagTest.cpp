@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <linux/rtnetlink.h>
@@ -359,6 +360,13 @@ TEST(SockDiagReply, EndsAndErrors)
         {"DoneWithoutPayload", Datagram().Message(NLMSG_DONE, 0, kSeq, kPid, {}), {true, 0, false}},
         {"KernelError", Datagram().Error(-EPERM), {true, EPERM, false}},
         {"Acknowledgement", Datagram().Error(0), {true, 0, false}},
+        {"LargestErrno", Datagram().Error(-4095), {true, 4095, false}},
+        // Error fields the kernel never sends: no negated errno, so no errno to hand on.
+        {"ErrorIntMin", Datagram().Error(INT_MIN), {true, EBADMSG, false}},
+        {"ErrorBeyondErrnos", Datagram().Error(-4096), {true, EBADMSG, false}},
+        {"ErrorPositive", Datagram().Error(EPERM), {true, EBADMSG, false}},
+        {"DoneIntMin", Datagram().Done(INT_MIN), {true, EBADMSG, false}},
+        {"DonePositive", Datagram().Done(1), {true, EBADMSG, false}},
         {"ShortError", Datagram().Message(NLMSG_ERROR, 0, kSeq, kPid, {1, 2}), {true, EBADMSG, false}},
         {"ShortDiagMessage",
          Datagram().Message(SOCK_DIAG_BY_FAMILY, 0, kSeq, kPid, {1, 2, 3, 4}),
