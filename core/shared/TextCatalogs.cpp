@@ -327,7 +327,7 @@ const PingCatalog& PingTexts()
             {TimeExceededCodes, {"Time to live exceeded", "Frag reassembly time exceeded"}},
             {ParamProblemCodes, {"Invalid IP header", "No wanting parameter"}},
         };
-        std::vector<PingCatalog::Entry> entries(size_t(PingText::Count));
+        std::vector<PingCatalog::Entry> entries(static_cast<size_t>(PingText::Count));
         for (const Entry<PingText>& text : texts)
             entries[size_t(text.index)].text = text.text;
         for (const Table& table : tables)

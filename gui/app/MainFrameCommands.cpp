@@ -1,15 +1,15 @@
 // The frame's own commands: view switching, toggles, rule files, help.
+#include "core/app/HelpTopics.h"
+#include "core/shared/CommandIds.h"
 #include "gui/app/CFrameSplitter.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CViewFrame.h"
-#include "core/shared/CommandIds.h"
 #include "gui/app/CommandTable.h"
 #include "gui/app/FileDialog.h"
-#include "core/app/HelpTopics.h"
 #include "gui/conn/CConnView.h"
-#include "platform/SystemError.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/MessageBox.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -114,8 +114,11 @@ void CMainFrame::RegisterCommands()
             });
     }
     // Send To: the connections view gives the address, the tool view takes it.
-    for (auto [id, target] :
+    for (const auto& send :
          {std::pair{ID_SEND_TO_PING, VIEW_PING}, std::pair{ID_SEND_TO_TRACER, VIEW_TRACER}}) {
+        // Plain variables: clang 14 cannot capture structured bindings.
+        const auto id = send.first;
+        const auto target = send.second;
         t.SetHandler(
             id, [this, id] { ConnView()->OnCommand(id); },
             [this, id, target](CommandState& s) {

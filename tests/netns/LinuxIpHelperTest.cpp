@@ -334,7 +334,8 @@ int DumpTcp(uint8_t family, MibTcpTable& rows, size_t& ipv6)
         size_t length = 0;
         if (int error = sock.Receive(buffer, length))
             return error;
-        int left = static_cast<int>(length);
+        // As wide as the header's unsigned length, so that NLMSG_OK compares without a sign change.
+        long left = static_cast<long>(length);
         for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, left);
              h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_type == sockdiag::DumpReplyType(family) &&
