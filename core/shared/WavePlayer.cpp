@@ -83,6 +83,52 @@ void Skip(int fd, uint32_t n)
     }
 }
 
+// A header comes from the file or from bytes in memory; both are read the same way.
+struct FileBytes
+{
+    int fd;
+    void Read(uint8_t* out, size_t n) const { ReadFull(fd, out, n); }
+    void Pass(uint32_t n) const { Skip(fd, n); }
+};
+
+struct MemoryBytes
+{
+    std::span<const uint8_t> rest;
+    void Read(uint8_t* out, size_t n)
+    {
+        n = n < rest.size() ? n : rest.size();
+        if (n > 0)
+            std::memcpy(out, rest.data(), n);
+        rest = rest.subspan(n);
+    }
+    void Pass(uint32_t n) { rest = rest.subspan(n < rest.size() ? n : rest.size()); }
+};
+
+// Every step reads what the source still holds and goes on; the bytes a short read does not reach
+// keep their values, so a file cut short opens with the initial format and data size in their
+// place. False for a format tag other than PCM.
+template <class Source> bool ReadWaveHeader(Source& in, PcmFormat& format, uint32_t& dataSize)
+{
+    uint8_t header[20] = {};
+    in.Read(header, sizeof header);
+    const uint32_t formatSize = Le32(header + 16);
+    uint8_t fmt[18];
+    StoreFormat(format, fmt);
+    // A format chunk longer than the record is skipped past rather than read over it.
+    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
+    in.Read(fmt, taken);
+    in.Pass(formatSize - taken);
+    in.Pass(4);
+    LoadFormat(fmt, format);
+    if (format.formatTag != 1)
+        return false;
+    uint8_t size[4];
+    PutLe32(size, dataSize);
+    in.Read(size, sizeof size);
+    dataSize = Le32(size);
+    return true;
+}
+
 } // namespace
 
 WavePlayer::~WavePlayer()
@@ -92,9 +138,7 @@ WavePlayer::~WavePlayer()
     Release();
 }
 
-// Every step reads what the file still holds and goes on; the bytes a short read does not reach
-// keep their values, so a file cut short opens with the initial format and data size in their
-// place. Only a file that cannot be opened and a format tag other than PCM fail.
+// Only a file that cannot be opened and a format tag other than PCM fail.
 bool WavePlayer::OpenFile(const std::string& path)
 {
     m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -103,28 +147,23 @@ bool WavePlayer::OpenFile(const std::string& path)
         lastError = ErrFile;
         return false;
     }
-    uint8_t header[20] = {};
-    ReadFull(m_file, header, sizeof header);
-    const uint32_t formatSize = Le32(header + 16);
-    uint8_t fmt[18];
-    StoreFormat(format, fmt);
-    // A format chunk longer than the record is skipped past rather than read over it.
-    const uint32_t taken = formatSize < sizeof fmt ? formatSize : uint32_t(sizeof fmt);
-    ReadFull(m_file, fmt, taken);
-    Skip(m_file, formatSize - taken);
-    Skip(m_file, 4);
-    LoadFormat(fmt, format);
-    if (format.formatTag != 1) {
+    FileBytes in{m_file};
+    if (!ReadWaveHeader(in, format, dataSize)) {
         ::close(m_file);
         m_file = -1;
         lastError = ErrNotPcm;
         return false;
     }
-    uint8_t size[4];
-    PutLe32(size, dataSize);
-    ReadFull(m_file, size, sizeof size);
-    dataSize = Le32(size);
     return true;
+}
+
+bool WavePlayer::ReadHeader(std::span<const uint8_t> bytes)
+{
+    MemoryBytes in{bytes};
+    if (ReadWaveHeader(in, format, dataSize))
+        return true;
+    lastError = ErrNotPcm;
+    return false;
 }
 
 bool WavePlayer::Prepare()

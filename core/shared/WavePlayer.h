@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ public:
     ~WavePlayer();
 
     bool OpenFile(const std::string& path);
+    // A wave file's header held in memory, read as OpenFile reads the file's: format and dataSize,
+    // false with ErrNotPcm for a format other than PCM.
+    bool ReadHeader(std::span<const uint8_t> bytes);
     bool Prepare();
     void Stream();
     void Release();
