@@ -18,6 +18,7 @@ test_packages=(
     iproute2 iputils-ping procps python3 locales alsa-utils
     xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
     librsvg2-bin desktop-file-utils clang-format git
+    clang-14 libclang-rt-14-dev libcap2-bin
 )
 
 case "${1:-}" in

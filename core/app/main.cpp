@@ -8,6 +8,9 @@
 
 #ifdef CORVALE_HAVE_GUI
 #include "core/app/WindowModule.h"
+
+#include <sys/auxv.h>
+#include <sys/prctl.h>
 #endif
 
 int main(int argc, char** argv)
@@ -16,6 +19,19 @@ int main(int argc, char** argv)
     CommandLineOptions options = ParseCommandLine(argc, argv);
     if (options.action == CommandLineOptions::Gui) {
 #ifdef CORVALE_HAVE_GUI
+        // File capabilities or set-user-ID: the toolkit would load plugins from wherever the caller's
+        // environment points (QT_PLUGIN_PATH and the like), running the caller's code with them.
+        if (getauxval(AT_SECURE) != 0) {
+            std::fputs(
+                "corvale: cannot open the window: the program runs with file capabilities or set-user-ID, "
+                "which the toolkit would lend to plugins that the caller's environment names; 'corvale "
+                "--report connections' prints the connections without it\n",
+                stderr);
+            return 1;
+        }
+        // A capability granted to this run as an ambient one stays with the window but does not pass
+        // on to the programs it starts (the browser for help pages, the mail client).
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
         // Without a display the toolkit would abort the process; say what is missing instead.
         if (const std::string missing =
                 MissingDisplay(options.windowArgs, [](const char* name) { return std::getenv(name); });

@@ -13,3 +13,6 @@ corvale_test(test_window_start gui/app/WindowStartTest.cpp gui/app/ChildProcess.
 add_dependencies(test_window_start corvale)
 corvale_test(test_tray_area gui/app/TrayAreaTest.cpp gui/app/ChildProcess.cpp gui/app/XServer.cpp
              LIBS corvale_gui Qt6::Test)
+# Copies the program and its window module, so both must be built first.
+corvale_test(test_elevated_start gui/app/ElevatedStartTest.cpp)
+add_dependencies(test_elevated_start corvale corvale_window)
