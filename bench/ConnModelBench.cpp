@@ -98,8 +98,12 @@ template <class Model> void Refresh(benchmark::State& state, int64_t churnPercen
     NullErrorSink errors;
     NullAlertSink alerts;
     Model model(ip, sink, errors, alerts);
-    if (rules)
-        AddRules(model.m_arrFilter, model.m_arrMonitor);
+    if (rules) {
+        ConnRuleList filter, monitor;
+        AddRules(filter, monitor);
+        model.SetFilterRules(filter);
+        model.SetMonitorRules(monitor);
+    }
 
     MibTcpTable tcp;
     MibUdpTable udp;
@@ -123,7 +127,7 @@ template <class Model> void Refresh(benchmark::State& state, int64_t churnPercen
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.SetComplexityN(rows);
-    state.counters["items"] = double(model.m_arrItem.size());
+    state.counters["items"] = double(model.Items().size());
 }
 
 void BM_RefreshUnchanged(benchmark::State& state)

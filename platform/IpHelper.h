@@ -54,6 +54,10 @@ public:
     virtual int GetTcpTable(MibTcpTable& table, bool sorted) = 0;
     virtual int GetUdpTable(MibUdpTable& table, bool sorted) = 0;
 
+    // True when a table read waits on the system long enough (a kernel dump of a large table) to
+    // be made off the window's thread; an implementation that answers at once says false.
+    virtual bool ReadsMayBlock() const { return false; }
+
     // Only state MIB_TCP_STATE_DELETE_TCB is supported: it closes the connection with exactly the
     // row's endpoints. ENOENT when there is none; a listener is never closed.
     virtual int SetTcpEntry(const MibTcpRow& row) = 0;

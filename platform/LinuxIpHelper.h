@@ -11,6 +11,7 @@ public:
     int GetTcpTable(MibTcpTable& table, bool sorted) override;
     int GetUdpTable(MibUdpTable& table, bool sorted) override;
     int SetTcpEntry(const MibTcpRow& row) override;
+    bool ReadsMayBlock() const override { return true; }
 };
 
 } // namespace corvale

@@ -95,4 +95,20 @@ uint32_t ConnKeyIndex::Find(const ConnKey& key, uint64_t h) const
     }
 }
 
+void ConnHashIndex::Build(const std::vector<uint64_t>& hashes)
+{
+    m_hashes = &hashes;
+    size_t capacity = 16;
+    while (capacity < hashes.size() * 2)
+        capacity *= 2;
+    m_slots.assign(capacity, ConnKeyIndex::npos);
+    m_mask = capacity - 1;
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        size_t pos = size_t(hashes[i]) & m_mask;
+        while (m_slots[pos] != ConnKeyIndex::npos)
+            pos = (pos + 1) & m_mask;
+        m_slots[pos] = uint32_t(i);
+    }
+}
+
 } // namespace corvale

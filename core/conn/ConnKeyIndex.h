@@ -47,4 +47,30 @@ private:
     std::vector<uint64_t> m_hashes;
 };
 
+// Open-addressing index of entries 0..n-1 by a 64-bit hash of each, duplicates kept. Visit walks
+// the entries whose hash is the one asked for, in ascending order (they were placed in that order
+// along one probe sequence), until the visitor answers true.
+class ConnHashIndex
+{
+public:
+    void Build(const std::vector<uint64_t>& hashes);
+    template <class F> void Visit(uint64_t hash, F&& visit) const
+    {
+        if (m_slots.empty())
+            return;
+        for (size_t pos = size_t(hash) & m_mask;; pos = (pos + 1) & m_mask) {
+            const uint32_t entry = m_slots[pos];
+            if (entry == ConnKeyIndex::npos)
+                return;
+            if ((*m_hashes)[entry] == hash && visit(entry))
+                return;
+        }
+    }
+
+private:
+    const std::vector<uint64_t>* m_hashes = nullptr;
+    std::vector<uint32_t> m_slots;
+    size_t m_mask = 0;
+};
+
 } // namespace corvale

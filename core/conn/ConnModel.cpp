@@ -16,46 +16,6 @@ void ZeroListenRemote(ConnKey& key)
     }
 }
 
-// The keys of a table, remote fields of LISTEN rows zeroed.
-ConnSnapshot KeysOf(const MibTcpTable& table)
-{
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibTcpRow& row : table) {
-        ConnKey key;
-        key.localAddr = row.dwLocalAddr;
-        key.localPort = row.dwLocalPort;
-        key.remoteAddr = row.dwRemoteAddr;
-        key.remotePort = row.dwRemotePort;
-        key.state = row.dwState;
-        ZeroListenRemote(key);
-        rows.push_back(key);
-    }
-    return rows;
-}
-
-ConnSnapshot KeysOf(const MibUdpTable& table)
-{
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibUdpRow& row : table) {
-        ConnKey key;
-        key.localAddr = row.dwLocalAddr;
-        key.localPort = row.dwLocalPort;
-        key.state = MIB_TCP_STATE_LISTEN;
-        key.udp = 1;
-        rows.push_back(key);
-    }
-    return rows;
-}
-
-// Keeps the first of the keys that are equal, in order.
-void DropRepeatedKeys(ConnSnapshot& rows)
-{
-    ConnKeyIndex index;
-    index.IndexDistinct(rows);
-}
-
 } // namespace
 
 ConnModel::ConnModel(IpHelper& ipHelper, ConnRowSink& rows, ConnErrorSink& errors, ConnAlertSink& alerts)
@@ -65,54 +25,62 @@ ConnModel::ConnModel(IpHelper& ipHelper, ConnRowSink& rows, ConnErrorSink& error
 
 void ConnModel::Update()
 {
-    if (m_nViewMode == ModeTcp) {
-        RefreshTcp();
-    } else if (m_nViewMode == ModeUdp) {
-        RefreshUdp();
-    } else {
-        if (m_settings.showTcp)
-            RefreshTcp();
-        if (m_settings.showUdp)
-            RefreshUdp();
-    }
+    ConnTableRead read = PlanRead();
+    read.Read(m_ipHelper);
+    ApplyRead(read);
+}
+
+bool ConnModel::Shows(bool udp) const
+{
+    if (m_nViewMode == ModeAll)
+        return udp ? m_settings.showUdp : m_settings.showTcp;
+    return m_nViewMode == (udp ? ModeUdp : ModeTcp);
+}
+
+ConnTableRead ConnModel::PlanRead() const
+{
+    ConnTableRead read;
+    read.tcp = Shows(false);
+    read.udp = Shows(true);
+    return read;
+}
+
+void ConnModel::ApplyRead(ConnTableRead& read)
+{
+    if (read.tcp && read.tcpResult == 0 && Shows(false))
+        ApplyTable(false, read.tcpCount, read.tcpRows);
+    if (read.udp && read.udpResult == 0 && Shows(true))
+        ApplyTable(true, read.udpCount, read.udpRows);
+}
+
+void ConnModel::ApplyTable(bool udp, uint32_t count, ConnSnapshot& rows)
+{
+    (udp ? m_dwUdpCount : m_dwTcpCount) = count;
+    Refresh(std::move(rows), udp);
 }
 
 void ConnModel::RefreshTcp()
 {
-    MibTcpTable table;
-    if (m_ipHelper.GetTcpTable(table, true) != 0)
-        return;
-    m_dwTcpCount = uint32_t(table.size());
-    // Refresh drops the repeated keys itself, as it indexes the rows.
-    Refresh(KeysOf(table), false);
+    ConnTableRead read;
+    read.tcp = true;
+    read.Read(m_ipHelper);
+    if (read.tcpResult == 0)
+        ApplyTable(false, read.tcpCount, read.tcpRows);
 }
 
 void ConnModel::RefreshUdp()
 {
-    MibUdpTable table;
-    if (m_ipHelper.GetUdpTable(table, true) != 0)
-        return;
-    m_dwUdpCount = uint32_t(table.size());
-    Refresh(KeysOf(table), true);
-}
-
-ConnSnapshot ConnModel::SnapshotFromTable(const MibTcpTable& table)
-{
-    ConnSnapshot rows = KeysOf(table);
-    DropRepeatedKeys(rows);
-    return rows;
-}
-
-ConnSnapshot ConnModel::SnapshotFromTable(const MibUdpTable& table)
-{
-    ConnSnapshot rows = KeysOf(table);
-    DropRepeatedKeys(rows);
-    return rows;
+    ConnTableRead read;
+    read.udp = true;
+    read.Read(m_ipHelper);
+    if (read.udpResult == 0)
+        ApplyTable(true, read.udpCount, read.udpRows);
 }
 
 void ConnModel::Refresh(ConnSnapshot snapshot, bool udp)
 {
     SyncRules();
+    ++m_nItemsChanged;
     m_rows.SetRedraw(false);
 
     const auto size = uint32_t(m_arrItem.size());
@@ -189,7 +157,7 @@ uint32_t ConnModel::InsertNewRows(const ConnSnapshot& rows, bool udp, uint32_t b
             takeOld();
         const ConnItem item = NewItem(rows[i]);
         if (item.visible) {
-            m_rows.AddListItem(item, int(visible), {m_colors.ProtocolText(udp), m_colors.newBack});
+            m_rows.AddListItem(item, int(visible), RowColors(item));
             ++visible;
         }
         m_merged.push_back(item);
@@ -266,6 +234,7 @@ void ConnModel::AgeBlock(bool udp, uint32_t begin, uint32_t end, uint32_t visibl
 
 void ConnModel::RemoveProtocol(bool udp)
 {
+    ++m_nItemsChanged;
     const auto size = uint32_t(m_arrItem.size());
     const uint32_t nBeg = udp ? m_dwUdpOffset : 0;
     uint32_t nEnd = udp ? size : m_dwUdpOffset;
@@ -297,6 +266,7 @@ void ConnModel::RemoveProtocol(bool udp)
 void ConnModel::ReapplyFilter()
 {
     SyncRules();
+    ++m_nItemsChanged;
     uint32_t tcpRemoved = 0;
     size_t kept = 0;
     for (size_t i = 0; i < m_arrItem.size(); ++i) {
@@ -351,7 +321,7 @@ bool ConnModel::FilterPasses(const ConnItem& item, bool synced) const
         return false;
     if (!m_settings.filterEnabled)
         return true;
-    if (synced || m_filterMatch.Answers(m_arrFilter))
+    if (synced || m_bFilterSynced)
         return m_filterMatch.FirstMatch(item.key) < 0;
     return FirstMatchingRule(m_arrFilter, item.key) < 0;
 }
@@ -360,9 +330,8 @@ bool ConnModel::MonitorMatches(const ConnItem& item, bool& close, bool synced) c
 {
     if (!m_settings.monitorEnabled)
         return false;
-    const int64_t rule = (synced || m_monitorMatch.Answers(m_arrMonitor))
-                             ? m_monitorMatch.FirstMatch(item.key)
-                             : FirstMatchingRule(m_arrMonitor, item.key);
+    const int64_t rule = (synced || m_bMonitorSynced) ? m_monitorMatch.FirstMatch(item.key)
+                                                      : FirstMatchingRule(m_arrMonitor, item.key);
     if (rule < 0)
         return false;
     close = m_arrMonitor[size_t(rule)].action == ActionClose;
@@ -371,8 +340,11 @@ bool ConnModel::MonitorMatches(const ConnItem& item, bool& close, bool synced) c
 
 void ConnModel::SyncRules()
 {
-    m_filterMatch.Sync(m_arrFilter);
-    m_monitorMatch.Sync(m_arrMonitor);
+    if (!m_bFilterSynced)
+        m_filterMatch.Sync(m_arrFilter);
+    if (!m_bMonitorSynced)
+        m_monitorMatch.Sync(m_arrMonitor);
+    m_bFilterSynced = m_bMonitorSynced = true;
 }
 
 ItemColors ConnModel::ProtocolColors(const ConnItem& item) const
@@ -391,6 +363,15 @@ ItemColors ConnModel::RowColors(const ConnItem& item) const
     if (item.monitored)
         return {m_colors.spyText, m_colors.spyBack};
     return ProtocolColors(item);
+}
+
+void ConnModel::Recolour()
+{
+    int row = 0;
+    for (const ConnItem& item : m_arrItem) {
+        if (item.visible)
+            SetRowColor(row++, RowColors(item));
+    }
 }
 
 } // namespace corvale

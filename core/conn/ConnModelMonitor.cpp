@@ -41,15 +41,20 @@ void ConnModel::MonitorStep(ConnItem& item, int listIndex, bool matched, bool cl
         CloseConnection(item);
 }
 
-int ConnModel::CloseConnection(const ConnItem& item)
+MibTcpRow ConnModel::CloseRequest(const ConnKey& key)
 {
     MibTcpRow row;
     row.dwState = MIB_TCP_STATE_DELETE_TCB;
-    row.dwLocalAddr = item.key.localAddr;
-    row.dwLocalPort = item.key.localPort;
-    row.dwRemoteAddr = item.key.remoteAddr;
-    row.dwRemotePort = item.key.remotePort;
-    return m_ipHelper.SetTcpEntry(row);
+    row.dwLocalAddr = key.localAddr;
+    row.dwLocalPort = key.localPort;
+    row.dwRemoteAddr = key.remoteAddr;
+    row.dwRemotePort = key.remotePort;
+    return row;
+}
+
+int ConnModel::CloseConnection(const ConnItem& item)
+{
+    return m_ipHelper.SetTcpEntry(CloseRequest(item.key));
 }
 
 void ConnModel::SetRowColor(int listIndex, ItemColors colors)

@@ -55,9 +55,12 @@ ConnRuleMatcher::Fields ConnRuleMatcher::Project(const ConnKey& key, unsigned ma
 
 void ConnRuleMatcher::Sync(const ConnRuleList& rules)
 {
-    if (Answers(rules))
+    if (!m_bRemoved && Answers(rules))
         return;
     m_rules = rules;
+    m_bRemoved = false;
+    m_removed.assign(m_rules.size(), 0);
+    m_nextSame.assign(m_rules.size(), -1);
     m_groups.clear();
     m_indexed = m_rules.size() > kWalkLimit;
     if (!m_indexed)
@@ -82,15 +85,41 @@ void ConnRuleMatcher::Sync(const ConnRuleList& rules)
             m_groups.back().mask = mask;
             m_groups.back().first = int64_t(i);
         }
-        m_groups[it->second].rules.try_emplace(Project(values, mask), int64_t(i));
+        Bucket& bucket = m_groups[it->second].rules[Project(values, mask)];
+        if (bucket.head < 0)
+            bucket.head = int64_t(i);
+        else
+            m_nextSame[size_t(bucket.tail)] = int64_t(i);
+        bucket.tail = int64_t(i);
     }
     // Groups were made in order of their first rule, so m_groups is ascending by first already.
 }
 
+void ConnRuleMatcher::Remove(size_t index)
+{
+    if (index < m_removed.size()) {
+        m_removed[index] = 1;
+        m_bRemoved = true;
+    }
+}
+
+int64_t ConnRuleMatcher::FirstAlive(const Bucket& bucket) const
+{
+    // A removed rule never comes back, so the skipped ones stay skipped.
+    while (bucket.head >= 0 && m_removed[size_t(bucket.head)])
+        bucket.head = m_nextSame[size_t(bucket.head)];
+    return bucket.head;
+}
+
 int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
 {
-    if (!m_indexed)
-        return FirstMatchingRule(m_rules, key);
+    if (!m_indexed) {
+        for (size_t i = 0; i < m_rules.size(); ++i) {
+            if (!m_removed[i] && ProtocolMatches(m_rules[i], key.udp != 0) && KeyMatches(m_rules[i], key))
+                return int64_t(i);
+        }
+        return -1;
+    }
     int64_t best = -1;
     for (const Group& group : m_groups) {
         if (best >= 0 && group.first >= best)
@@ -98,8 +127,11 @@ int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
         if (!ProtocolMatches(m_rules[size_t(group.first)], key.udp != 0))
             continue;
         const auto it = group.rules.find(Project(key, group.mask));
-        if (it != group.rules.end() && (best < 0 || it->second < best))
-            best = it->second;
+        if (it == group.rules.end())
+            continue;
+        const int64_t rule = FirstAlive(it->second);
+        if (rule >= 0 && (best < 0 || rule < best))
+            best = rule;
     }
     return best;
 }

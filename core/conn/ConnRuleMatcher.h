@@ -22,8 +22,11 @@ public:
 
     // Makes the matcher answer for rules; costs one comparison when it does already.
     void Sync(const ConnRuleList& rules);
-    bool Answers(const ConnRuleList& rules) const { return rules == m_rules; }
+    bool Answers(const ConnRuleList& rules) const { return !m_bRemoved && rules == m_rules; }
     int64_t FirstMatch(const ConnKey& key) const;
+    // Leaves rule `index` of the synced list out of later answers, the other indices unchanged, so
+    // that many rules can go one by one without an index rebuilt for each.
+    void Remove(size_t index);
 
 private:
     struct Fields
@@ -39,17 +42,29 @@ private:
     {
         size_t operator()(const Fields& f) const;
     };
+    // The rules of one group with the same tested values, ascending from `head` along m_nextSame;
+    // removed rules at the front are stepped over for good.
+    struct Bucket
+    {
+        mutable int64_t head = -1;
+        int64_t tail = -1;
+    };
     struct Group
     {
-        unsigned mask = 0;                                     // the fields its rules test
-        int64_t first = -1;                                    // its lowest rule index
-        std::unordered_map<Fields, int64_t, FieldsHash> rules; // tested values -> lowest rule index
+        unsigned mask = 0;                                    // the fields its rules test
+        int64_t first = -1;                                   // its lowest rule index
+        std::unordered_map<Fields, Bucket, FieldsHash> rules; // tested values -> their rules
     };
 
     static unsigned TestedFields(const ConnRule& rule);
     static Fields Project(const ConnKey& key, unsigned mask);
 
+    int64_t FirstAlive(const Bucket& bucket) const;
+
     ConnRuleList m_rules;
+    std::vector<uint8_t> m_removed;  // per rule of m_rules
+    std::vector<int64_t> m_nextSame; // per rule: the next rule of its bucket, or -1
+    bool m_bRemoved = false;         // some rule is removed: m_rules is no longer what it answers for
     bool m_indexed = false;
     std::vector<Group> m_groups; // ascending by first
 };

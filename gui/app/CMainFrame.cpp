@@ -272,7 +272,7 @@ void CMainFrame::OnSendTo(int id, const QString& address)
 void CMainFrame::RaiseAlarm(const ConnItem&)
 {
     CConnView* conn = ConnView();
-    const uint32_t leaveTime = conn != nullptr ? conn->Model().m_settings.leaveTime : 0;
+    const uint32_t leaveTime = conn != nullptr ? conn->Model().Settings().leaveTime : 0;
     m_pTray->StartBlink(500, leaveTime * 1000);
     if (conn != nullptr)
         conn->PlayAlarmSound(m_options.enableSound, m_options.deviceId);

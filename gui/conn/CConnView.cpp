@@ -1,21 +1,21 @@
 #include "gui/conn/CConnView.h"
 
-#include "core/shared/CommandIds.h"
 #include "core/conn/AddressText.h"
+#include "core/conn/ConnCloser.h"
 #include "core/conn/ConnModelErrors.h"
 #include "core/conn/RuleFile.h"
-#include "platform/LinuxIpHelper.h"
+#include "core/shared/CommandIds.h"
+#include "core/shared/TextCatalogs.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/MessageBox.h"
-#include "core/shared/TextCatalogs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace corvale {
@@ -64,43 +64,10 @@ std::string ProgramDirectory()
 
 } // namespace
 
-// One read of the tables that a refresh needs, made on the worker or in line.
-struct CConnView::TableRead
-{
-    bool tcp = false; // the TCP table was asked for
-    bool udp = false;
-    int tcpResult = 0;
-    int udpResult = 0;
-    uint32_t tcpCount = 0;
-    uint32_t udpCount = 0;
-    ConnSnapshot tcpRows;
-    ConnSnapshot udpRows;
-
-    void Read(IpHelper& ip)
-    {
-        if (tcp) {
-            MibTcpTable table;
-            tcpResult = ip.GetTcpTable(table, true);
-            if (tcpResult == 0) {
-                tcpCount = uint32_t(table.size());
-                tcpRows = ConnModel::SnapshotFromTable(table);
-            }
-        }
-        if (udp) {
-            MibUdpTable table;
-            udpResult = ip.GetUdpTable(table, true);
-            if (udpResult == 0) {
-                udpCount = uint32_t(table.size());
-                udpRows = ConnModel::SnapshotFromTable(table);
-            }
-        }
-    }
-};
-
 CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, QWidget* parent)
     : CViewEx(VIEW_CONNECTIONS, parent), m_reg(reg), m_ipHelper(ip), m_model(ip, *this, *this, alerts),
-      m_settingsTable(m_model.m_settings, m_model.m_colors, m_options), m_refreshTimer(this),
-      m_bBackgroundReads(dynamic_cast<LinuxIpHelper*>(&ip) != nullptr)
+      m_settingsTable(m_model.Settings(), m_model.Colors(), m_options), m_refreshTimer(this),
+      m_bBackgroundReads(ip.ReadsMayBlock())
 {
     setObjectName(QStringLiteral("connectionsView"));
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
@@ -114,8 +81,12 @@ CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, QWidget
 CConnView::~CConnView()
 {
     m_refreshTimer.stop();
-    // The worker posts its result to this object; it must be done before the object goes.
+    // The workers post their results to this object; they must be done before the object goes.
+    // A read cannot be cut short, but it is one table dump; closing stops after its current request.
+    m_bStopClosing = true;
     m_readPool.waitForDone();
+    if (m_closeThread.joinable())
+        m_closeThread.join();
     SetRedraw(false);
     m_model.ClearList();
     SetRedraw(true);
@@ -135,7 +106,7 @@ void CConnView::OnInitialUpdate()
                      spec.alignment);
     }
     List()->SetTextProvider([this](const RowPayload& payload, int column) {
-        return Q(ConnColumnText(UnpackKey(payload), column, m_model.m_settings.convertPorts, &m_portNames));
+        return Q(ConnColumnText(UnpackKey(payload), column, m_model.Settings().convertPorts, &m_portNames));
     });
     List()->SetRightClickCallback(
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
@@ -146,7 +117,7 @@ void CConnView::OnInitialUpdate()
     SetListStyle(widths.data(), int(widths.size()), m_options.gridlines, m_options.fullRow);
 
     Update();
-    if (m_model.m_settings.autoRefresh)
+    if (m_model.Settings().autoRefresh)
         StartRefreshTimer();
 }
 
@@ -157,12 +128,8 @@ void CConnView::Update()
     // Nothing is read before the view's settings are.
     if (!IsInitialized())
         return;
-
-    TableRead read;
-    read.tcp = Shows(false);
-    read.udp = Shows(true);
-
     if (!m_bBackgroundReads) {
+        ConnTableRead read = m_model.PlanRead();
         read.Read(m_ipHelper);
         ApplyTableRead(read);
         return;
@@ -171,24 +138,24 @@ void CConnView::Update()
         m_bUpdatePending = true;
         return;
     }
-    ReadTablesInBackground(read.tcp, read.udp);
+    ReadTablesInBackground(m_model.PlanRead());
 }
 
-void CConnView::ReadTablesInBackground(bool tcp, bool udp)
+// The worker touches only the read and the IpHelper; the model may change before the result is
+// applied, which ApplyRead allows for.
+void CConnView::ReadTablesInBackground(ConnTableRead plan)
 {
     m_bReadInFlight = true;
-    const uint64_t generation = m_nReadGeneration;
-    m_readPool.start([this, tcp, udp, generation] {
-        auto read = std::make_shared<TableRead>();
-        read->tcp = tcp;
-        read->udp = udp;
-        read->Read(m_ipHelper);
+    auto read = std::make_shared<ConnTableRead>(std::move(plan));
+    m_readPool.start([this, read, &ip = m_ipHelper] {
+        read->Read(ip);
+        // Delivered only while this object lives: its destructor waits for the worker, and Qt
+        // drops the events posted to an object that is destroyed.
         QMetaObject::invokeMethod(
             this,
-            [this, read, generation] {
+            [this, read] {
                 m_bReadInFlight = false;
-                if (generation == m_nReadGeneration)
-                    ApplyTableRead(*read);
+                ApplyTableRead(*read);
                 if (std::exchange(m_bUpdatePending, false))
                     Update();
             },
@@ -196,33 +163,13 @@ void CConnView::ReadTablesInBackground(bool tcp, bool udp)
     });
 }
 
-bool CConnView::Shows(bool udp) const
-{
-    const int mode = m_model.m_nViewMode;
-    if (mode == ConnModel::ModeAll)
-        return udp ? m_model.m_settings.showUdp : m_model.m_settings.showTcp;
-    return mode == (udp ? ConnModel::ModeUdp : ConnModel::ModeTcp);
-}
-
-// The effects of the model's Update in its order: TCP before UDP, each counter set by a successful
-// read, then the status line. The whole pass is one batch of the list. A table that the view mode
-// no longer shows (it changed while the read was under way) is left out, as the model's Update would.
-void CConnView::ApplyTableRead(TableRead& read)
+// The whole pass is one batch of the list.
+void CConnView::ApplyTableRead(ConnTableRead& read)
 {
     // Names are looked up again once per refresh, so an edited services file shows at the next one.
     m_portNames.Clear();
-    const bool showTcp = Shows(false);
-    const bool showUdp = Shows(true);
-
     SetRedraw(false);
-    if (read.tcp && read.tcpResult == 0 && showTcp) {
-        m_model.m_dwTcpCount = read.tcpCount;
-        m_model.Refresh(std::move(read.tcpRows), false);
-    }
-    if (read.udp && read.udpResult == 0 && showUdp) {
-        m_model.m_dwUdpCount = read.udpCount;
-        m_model.Refresh(std::move(read.udpRows), true);
-    }
+    m_model.ApplyRead(read);
     SetRedraw(true);
     UpdateStatus();
 }
@@ -234,7 +181,10 @@ void CConnView::WaitForTableRead()
 
 void CConnView::UpdateStatus()
 {
-    SetStatusText(Q(m_model.StatusText(std::time(nullptr))), true);
+    if (m_bClosing)
+        ShowCloseProgress(m_nCloseDone);
+    else
+        SetStatusText(Q(m_model.StatusText(std::time(nullptr))), true);
     ReportSoundFailure();
 }
 
@@ -247,14 +197,14 @@ void CConnView::SetStatusText(const QString& text, bool store)
 
 void CConnView::StartRefreshTimer()
 {
-    const int64_t ms = int64_t(m_model.m_settings.refreshTime) * 1000;
+    const int64_t ms = int64_t(m_model.Settings().refreshTime) * 1000;
     m_refreshTimer.start(int(std::clamp<int64_t>(ms, kMinTimerMs, INT_MAX)));
 }
 
 void CConnView::RestartRefreshTimer()
 {
     m_refreshTimer.stop();
-    if (m_model.m_settings.autoRefresh)
+    if (m_model.Settings().autoRefresh)
         StartRefreshTimer();
 }
 
@@ -331,11 +281,7 @@ void CConnView::InternalError(const std::string& message)
 void CConnView::ApplyColours()
 {
     SetRedraw(false);
-    int row = 0;
-    for (const ConnItem& item : m_model.m_arrItem) {
-        if (item.visible)
-            SetItemColor(row++, m_model.RowColors(item));
-    }
+    m_model.Recolour();
     List()->RowModel()->UpdateAllRows();
     SetRedraw(true);
 }
@@ -346,7 +292,7 @@ void CConnView::UpdatePortTexts()
 {
     SetRedraw(false);
     int row = 0;
-    for (const ConnItem& item : m_model.m_arrItem) {
+    for (const ConnItem& item : m_model.Items()) {
         if (!item.visible)
             continue;
         if (!item.key.udp && HostPort(item.key.remotePort) == 0)
@@ -365,14 +311,11 @@ int CConnView::OpenRuleFile(const std::string& path)
     if (const int err = ReadRules(path, rules); err != 0)
         return err;
     if (IsMonitorFile(path)) {
-        m_model.m_arrMonitor = std::move(rules);
+        m_model.SetMonitorRules(std::move(rules));
         Update();
         return 0;
     }
-    {
-        std::lock_guard lock(m_model.m_mtxFilter);
-        m_model.m_arrFilter = std::move(rules);
-    }
+    m_model.SetFilterRules(std::move(rules));
     SetRedraw(false);
     m_model.ReapplyFilter();
     Update();
@@ -383,21 +326,18 @@ int CConnView::OpenRuleFile(const std::string& path)
 int CConnView::SaveRuleFile(const std::string& path)
 {
     const bool monitor = IsMonitorFile(path);
-    return WriteRules(path, monitor ? m_model.m_arrMonitor : m_model.m_arrFilter, monitor);
+    return WriteRules(path, monitor ? m_model.MonitorRules() : m_model.FilterRules(), monitor);
 }
 
 void CConnView::LoadStartupRules(bool initFilter, const std::string& filterFile, bool initMonitor,
                                  const std::string& monitorFile)
 {
-    if (initFilter && !filterFile.empty()) {
-        ConnRuleList rules;
-        if (ReadRules(filterFile, rules) == 0) {
-            std::lock_guard lock(m_model.m_mtxFilter);
-            m_model.m_arrFilter = std::move(rules);
-        }
-    }
-    if (initMonitor && !monitorFile.empty())
-        ReadRules(monitorFile, m_model.m_arrMonitor);
+    ConnRuleList rules;
+    if (initFilter && !filterFile.empty() && ReadRules(filterFile, rules) == 0)
+        m_model.SetFilterRules(std::move(rules));
+    rules.clear();
+    if (initMonitor && !monitorFile.empty() && ReadRules(monitorFile, rules) == 0)
+        m_model.SetMonitorRules(std::move(rules));
 }
 
 // ---- list events
@@ -417,9 +357,12 @@ bool CConnView::IsActive() const
     return isVisible();
 }
 
-std::vector<int> CConnView::SelectedRows() const
+std::vector<ConnRowRef> CConnView::SelectedRows() const
 {
-    return List()->GetSelectedRows();
+    std::vector<ConnRowRef> refs;
+    for (const int row : List()->GetSelectedRows())
+        refs.push_back({row, UnpackKey(List()->GetItemPayload(row))});
+    return refs;
 }
 
 QString CConnView::SelectionRemoteAddress() const
@@ -428,50 +371,60 @@ QString CConnView::SelectionRemoteAddress() const
     return mark < 0 ? Q(NotApplicableText()) : GetItemText(mark, ColRemoteAddress);
 }
 
-std::optional<ConnItem> CConnView::RowConnection(int row) const
+void CConnView::CloseSelected()
 {
-    const auto portValue = [&](int column) -> uint32_t {
-        const std::string text = GetItemText(row, column).toStdString();
-        return text == NotApplicableText() ? 0 : PortFromText(text);
-    };
-    const auto addressValue = [&](int column) -> uint32_t {
-        const std::string text = GetItemText(row, column).toStdString();
-        return text == NotApplicableText() ? 0 : InetAddr(text);
-    };
-    const uint32_t localPort = portValue(ColLocalPort);
-    const uint32_t localAddr = addressValue(ColLocalAddress);
-    const uint32_t remoteAddr = addressValue(ColRemoteAddress);
-    const uint32_t remotePort = portValue(ColRemotePort);
-    for (const ConnItem& item : m_model.m_arrItem) {
-        const ConnKey& k = item.key;
-        if (k.localAddr == localAddr && k.localPort == localPort && k.remoteAddr == remoteAddr &&
-            k.remotePort == remotePort)
-            return item;
-    }
-    return std::nullopt;
+    if (m_bClosing)
+        return;
+    std::vector<ConnKey> keys = m_model.KeysToClose(SelectedRows());
+    if (keys.empty())
+        return;
+    if (m_closeThread.joinable())
+        m_closeThread.join(); // the last close has told its outcome already
+    m_bClosing = true;
+    m_bStopClosing = false;
+    m_nCloseTotal = keys.size();
+    ShowCloseProgress(0);
+    m_closeThread = std::thread([this, &ip = m_ipHelper, keys = std::move(keys)] {
+        using Clock = std::chrono::steady_clock;
+        // Progress at a pace the eye can follow, not once per request.
+        constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+        auto shown = Clock::now();
+        const CloseOutcome outcome = CloseConnections(ip, keys, m_bStopClosing, [&](size_t done) {
+            if (Clock::now() - shown < kProgressEvery)
+                return;
+            shown = Clock::now();
+            QMetaObject::invokeMethod(
+                this, [this, done] { ShowCloseProgress(done); }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            this, [this, rc = outcome.firstRefusal] { FinishClose(rc); }, Qt::QueuedConnection);
+    });
 }
 
-int CConnView::CloseSelected()
+void CConnView::WaitForClose()
 {
-    const QString tcp = Q(ProtocolText(false));
-    int firstFailure = 0;
-    for (const int row : SelectedRows()) {
-        if (GetItemText(row, ColProtocol) != tcp)
-            continue;
-        // A LISTEN row among the selected connections is a listener, never closed.
-        if (const std::optional<ConnItem> item = RowConnection(row);
-            item && item->key.state != MIB_TCP_STATE_LISTEN) {
-            const int rc = m_model.CloseConnection(*item);
-            if (firstFailure == 0 && IsCloseRefusal(rc))
-                firstFailure = rc;
-        }
-    }
-    return firstFailure;
+    if (m_closeThread.joinable())
+        m_closeThread.join();
+}
+
+void CConnView::ShowCloseProgress(size_t done)
+{
+    m_nCloseDone = done;
+    SetStatusText(QStringLiteral("Closing connections: %1 of %2").arg(done).arg(m_nCloseTotal), true);
+}
+
+void CConnView::FinishClose(int firstRefusal)
+{
+    m_bClosing = false;
+    UpdateStatus();
+    // The refusal is otherwise silent; without CAP_NET_ADMIN the user would not know why.
+    if (firstRefusal != 0)
+        emit closeFailed(Q(CloseRefusalText(firstRefusal)));
 }
 
 void CConnView::PlayAlarmSound(bool soundEnabled, int32_t deviceId)
 {
-    if (m_model.m_settings.soundPlay && soundEnabled)
+    if (m_model.Settings().soundPlay && soundEnabled)
         m_alarmSound.Play(AlarmSound::ResolveFile(m_options.soundFile, ProgramDirectory()), deviceId);
     ReportSoundFailure();
 }
@@ -487,25 +440,15 @@ void CConnView::ReportSoundFailure()
 void CConnView::SetViewMode(int mode, const QString& title)
 {
     SetTitle(title);
-    m_model.m_nViewMode = mode;
     SetRedraw(false);
-    if (mode == ConnModel::ModeTcp) {
-        m_model.RemoveProtocol(true);
-    } else if (mode == ConnModel::ModeUdp) {
-        m_model.RemoveProtocol(false);
-    } else {
-        if (!m_model.m_settings.showUdp)
-            m_model.RemoveProtocol(true);
-        if (!m_model.m_settings.showTcp)
-            m_model.RemoveProtocol(false);
-    }
+    m_model.SetViewMode(mode);
     Update();
     SetRedraw(true);
 }
 
 void CConnView::ToggleAutoRefresh()
 {
-    bool& on = m_model.m_settings.autoRefresh;
+    bool& on = m_model.Settings().autoRefresh;
     on = !on;
     if (on)
         StartRefreshTimer();
@@ -515,26 +458,25 @@ void CConnView::ToggleAutoRefresh()
 
 void CConnView::ToggleMonitor()
 {
-    m_model.m_settings.monitorEnabled = !m_model.m_settings.monitorEnabled;
+    m_model.ToggleMonitor();
     m_settingsTable.Write(m_reg, kConnMonitorEnabledValue);
 }
 
-// The model's own refresh follows the rules it adds, reading the tables in line; a background read
-// begun before it would bring back what the new rules hide, so its result is dropped.
+// The pass after the new rules drops the rows. A read already under way gives it: its tables are
+// diffed under the rules as they are when it is applied.
 void CConnView::AddToFilter()
 {
-    ++m_nReadGeneration;
     SetRedraw(false);
     m_model.AddToFilter(SelectedRows());
+    if (!m_bReadInFlight)
+        Update();
     SetRedraw(true);
-    UpdateStatus();
 }
 
 void CConnView::ToggleFilter()
 {
-    m_model.m_settings.filterEnabled = !m_model.m_settings.filterEnabled;
     SetRedraw(false);
-    m_model.ReapplyFilter();
+    m_model.ToggleFilter();
     Update();
     SetRedraw(true);
     m_settingsTable.Write(m_reg, kConnFilterEnabledValue);
@@ -559,10 +501,14 @@ bool CConnView::OnCommand(int id)
         SetViewMode(ConnModel::ModeUdp, Q(ConnTexts()[ConnText::UdpConnections]));
         return true;
     case ID_MONITOR_ADD:
+        SetRedraw(false);
         m_model.AddToMonitor(SelectedRows());
+        SetRedraw(true);
         return true;
     case ID_MONITOR_REMOVE:
+        SetRedraw(false);
         m_model.RemoveFromMonitor(SelectedRows());
+        SetRedraw(true);
         return true;
     case ID_MONITOR_ENABLE:
         ToggleMonitor();
@@ -574,9 +520,7 @@ bool CConnView::OnCommand(int id)
         ToggleFilter();
         return true;
     case ID_CLOSE_CONNECTION:
-        // The refusal is otherwise silent; without CAP_NET_ADMIN the user would not know why.
-        if (const int rc = CloseSelected(); rc != 0)
-            emit closeFailed(Q(CloseRefusalText(rc)));
+        CloseSelected();
         return true;
     case ID_SEND_TO_PING:
     case ID_SEND_TO_TRACER:
@@ -612,13 +556,13 @@ bool CConnView::OnUpdateCommand(int id, CommandState& state)
         state.enabled = true;
         return true;
     case ID_CONN_AUTO_REFRESH:
-        check(m_model.m_settings.autoRefresh);
+        check(m_model.Settings().autoRefresh);
         return true;
     case ID_MONITOR_ENABLE:
-        check(m_model.m_settings.monitorEnabled);
+        check(m_model.Settings().monitorEnabled);
         return true;
     case ID_FILTER_ENABLE:
-        check(m_model.m_settings.filterEnabled);
+        check(m_model.Settings().filterEnabled);
         return true;
     case ID_MONITOR_ADD:
     case ID_MONITOR_REMOVE:
@@ -627,8 +571,9 @@ bool CConnView::OnUpdateCommand(int id, CommandState& state)
         state.enabled = GetSelectedCount() > 0;
         return true;
     case ID_CLOSE_CONNECTION:
-        state.enabled =
-            IsActive() && mark >= 0 && GetItemText(mark, ColStatus) == Q(StateName(MIB_TCP_STATE_ESTAB));
+        // One close at a time: a second would race the first for the same rows.
+        state.enabled = !m_bClosing && IsActive() && mark >= 0 &&
+                        GetItemText(mark, ColStatus) == Q(StateName(MIB_TCP_STATE_ESTAB));
         return true;
     case ID_SEND_TO_PING:
     case ID_SEND_TO_TRACER:

@@ -10,8 +10,9 @@
 
 #include <QThreadPool>
 #include <QTimer>
-#include <optional>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvale {
@@ -36,7 +37,8 @@ public:
     ConnSettingsTable& SettingsTable() { return m_settingsTable; }
 
     // The refresh: reads the tables the view mode shows, diffs them into the list, then rebuilds the
-    // status line. With background reads the tables are read on a worker and applied once read.
+    // status line. With background reads the tables are read on a worker and applied once read; an
+    // Update that comes while a read is under way runs once that read has been applied.
     void Update();
     // 0 or an errno value. A name whose extension is exactly "monitor" means the monitor list.
     int OpenRuleFile(const std::string& path);
@@ -59,17 +61,21 @@ public:
 
     // The Remote Address text of the row holding the selection mark, "N/A" when there is none.
     QString SelectionRemoteAddress() const;
-    // Close Connection: asks the system to close the selected TCP rows' connections (LISTEN rows are
-    // left alone). Answers the first refusal's errno, 0 when each one closed or was already gone.
-    int CloseSelected();
+    // Close Connection: asks the system, on a worker, to close the selected TCP rows' connections
+    // (LISTEN rows are left alone), the status line telling how far it has got. When it is done the
+    // first refusal is told (closeFailed); a connection closed or already gone is no failure.
+    void CloseSelected();
+    bool Closing() const { return m_bClosing; }
+    // Waits until the closing worker has finished; its outcome is told when events are next processed.
+    void WaitForClose();
     // The alarm's sound: plays General.Sound File when General.Sound Play and the application's
     // sound option are on, unless a sound is still playing. A stored default whose file has gone
     // plays the bundled sound; a sound that cannot be played is told once (alarmSoundFailed).
     void PlayAlarmSound(bool soundEnabled, int32_t deviceId);
     const AlarmSound& Sound() const { return m_alarmSound; }
 
-    // Table reads on a worker thread. On by default for the kernel's tables, off for any other
-    // IpHelper, whose answers are immediate and which tests expect in step.
+    // Table reads on a worker thread. On by default when the IpHelper says its reads may block (the
+    // kernel's tables), off for one that answers at once, which tests expect in step.
     void SetBackgroundReads(bool on) { m_bBackgroundReads = on; }
     bool BackgroundReads() const { return m_bBackgroundReads; }
     // Waits until a background read has finished; its result is applied when events are next processed.
@@ -109,13 +115,9 @@ signals:
     void refreshTimerTicked();
 
 private:
-    struct TableRead;
-
     bool IsActive() const;
-    // The view mode shows this protocol's table.
-    bool Shows(bool udp) const;
-    void ReadTablesInBackground(bool tcp, bool udp);
-    void ApplyTableRead(TableRead& read);
+    void ReadTablesInBackground(ConnTableRead read);
+    void ApplyTableRead(ConnTableRead& read);
     void UpdateStatus();
     void ReportSoundFailure();
     void SetViewMode(int mode, const QString& title);
@@ -123,9 +125,10 @@ private:
     void ToggleMonitor();
     void ToggleFilter();
     void AddToFilter();
-    std::vector<int> SelectedRows() const;
-    // The item a row shows, found from the row's endpoint texts.
-    std::optional<ConnItem> RowConnection(int row) const;
+    // The selected rows in order, each with the key its payload carries.
+    std::vector<ConnRowRef> SelectedRows() const;
+    void ShowCloseProgress(size_t done);
+    void FinishClose(int firstRefusal);
     void StartRefreshTimer();
 
     Registry& m_reg;
@@ -139,9 +142,16 @@ private:
 
     bool m_bBackgroundReads = false;
     bool m_bReadInFlight = false;
-    bool m_bUpdatePending = false;  // an Update came while a read was in flight
-    uint64_t m_nReadGeneration = 0; // a read begun under an older generation is dropped
-    QThreadPool m_readPool;         // one worker: reads never overlap
+    bool m_bUpdatePending = false; // an Update came while a read was in flight
+    QThreadPool m_readPool;        // one worker: reads never overlap
+
+    // Close Connection's worker, made for each command so that it closes with the rights and in
+    // the network namespace that the window's thread has at that moment.
+    std::thread m_closeThread;
+    std::atomic<bool> m_bStopClosing{false};
+    bool m_bClosing = false;
+    size_t m_nCloseTotal = 0;
+    size_t m_nCloseDone = 0;
 };
 
 } // namespace corvale

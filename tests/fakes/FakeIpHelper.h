@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/IpHelper.h"
+
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
-
-#include "platform/IpHelper.h"
 
 namespace corvale::test {
 
@@ -13,8 +16,16 @@ namespace corvale::test {
 class FakeIpHelper : public IpHelper
 {
 public:
-    struct TcpRead { int result = 0; MibTcpTable table; };
-    struct UdpRead { int result = 0; MibUdpTable table; };
+    struct TcpRead
+    {
+        int result = 0;
+        MibTcpTable table;
+    };
+    struct UdpRead
+    {
+        int result = 0;
+        MibUdpTable table;
+    };
 
     void SetTcp(MibTcpTable table, int result = 0)
     {
@@ -37,9 +48,37 @@ public:
         m_udpQueue.push_back({result, std::move(table)});
     }
     void SetSetTcpEntryResult(int result) { m_setResult = result; }
+    void SetReadsMayBlock(bool on) { m_bReadsMayBlock = on; }
+    bool ReadsMayBlock() const override { return m_bReadsMayBlock; }
+
+    // While held, every table read waits at its start until Release.
+    void HoldReads()
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_bHeld = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_bHeld = false;
+        m_gate.notify_all();
+    }
+    // Waits until a read is waiting at the gate; false when none came within the time.
+    bool WaitForHeldRead(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_gateMutex);
+        return m_gate.wait_for(lock, timeout, [&] { return m_nWaiting > 0; });
+    }
+    // Reads that have come back from the gate (or never met it).
+    int FinishedReads()
+    {
+        std::lock_guard lock(m_gateMutex);
+        return m_nFinished;
+    }
 
     int GetTcpTable(MibTcpTable& table, bool sorted) override
     {
+        Gate gate(*this);
         std::lock_guard lock(m_mutex);
         ++tcpReads;
         lastSorted = sorted;
@@ -53,6 +92,7 @@ public:
     }
     int GetUdpTable(MibUdpTable& table, bool sorted) override
     {
+        Gate gate(*this);
         std::lock_guard lock(m_mutex);
         ++udpReads;
         lastSorted = sorted;
@@ -66,10 +106,18 @@ public:
     }
     int SetTcpEntry(const MibTcpRow& row) override
     {
+        if (onSetTcpEntry) {
+            const int rc = onSetTcpEntry(row);
+            std::lock_guard lock(m_mutex);
+            setTcpEntryCalls.push_back(row);
+            return rc;
+        }
         std::lock_guard lock(m_mutex);
         setTcpEntryCalls.push_back(row);
         return m_setResult;
     }
+    // When set, answers SetTcpEntry in place of the scripted result (outside the fake's lock).
+    std::function<int(const MibTcpRow&)> onSetTcpEntry;
 
     int tcpReads = 0;
     int udpReads = 0;
@@ -77,12 +125,38 @@ public:
     std::vector<MibTcpRow> setTcpEntryCalls;
 
 private:
+    // Waits while reads are held; counts the read as finished when it goes out of scope.
+    struct Gate
+    {
+        explicit Gate(FakeIpHelper& ip) : m_ip(ip)
+        {
+            std::unique_lock lock(ip.m_gateMutex);
+            ++ip.m_nWaiting;
+            ip.m_gate.notify_all();
+            ip.m_gate.wait(lock, [&] { return !ip.m_bHeld; });
+            --ip.m_nWaiting;
+        }
+        ~Gate()
+        {
+            std::lock_guard lock(m_ip.m_gateMutex);
+            ++m_ip.m_nFinished;
+        }
+        FakeIpHelper& m_ip;
+    };
+
     std::mutex m_mutex;
     TcpRead m_tcp;
     UdpRead m_udp;
     std::deque<TcpRead> m_tcpQueue;
     std::deque<UdpRead> m_udpQueue;
     int m_setResult = 0;
+    bool m_bReadsMayBlock = false;
+
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_bHeld = false;
+    int m_nWaiting = 0;
+    int m_nFinished = 0;
 };
 
 } // namespace corvale::test

@@ -1,16 +1,17 @@
 // The connections view closing real connections: by a monitor rule and by Close Connection.
-#include "core/shared/CommandIds.h"
 #include "core/conn/AddressText.h"
-#include "gui/conn/CConnView.h"
 #include "core/conn/RuleFile.h"
+#include "core/shared/CommandIds.h"
+#include "gui/conn/CConnView.h"
+#include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/MessageBox.h"
 #include "netns/NetnsFixture.h"
 #include "netns/TestSockets.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
-#include "gui/widgets/CAdvListCtrl.h"
-#include "gui/widgets/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <cerrno>
 #include <cstring>
@@ -99,7 +100,7 @@ TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListen
     rule.useLocalPort = true;
     rule.localPort = NetPort(port);
     rule.action = ActionClose;
-    m_view->Model().m_arrMonitor.push_back(rule);
+    m_view->Model().SetMonitorRules({rule});
     m_view->Update();
 
     EXPECT_EQ(ReceiveError(c.client, 2000), ECONNRESET);
@@ -113,8 +114,10 @@ TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListen
 TEST_F(ConnViewNetns, ACloseRuleSparesAListenerRestartedWithinLeaveTime)
 {
     const uint16_t port = 9090;
-    ParseRules("TCP; *; 9090; *; *; *; Close; \r\n", m_view->Model().m_arrMonitor);
-    ASSERT_EQ(m_view->Model().m_arrMonitor.size(), 1u);
+    ConnRuleList rules;
+    ParseRules("TCP; *; 9090; *; *; *; Close; \r\n", rules);
+    m_view->Model().SetMonitorRules(rules);
+    ASSERT_EQ(m_view->Model().MonitorRules().size(), 1u);
     Fd listener = TcpListen("0.0.0.0", port);
     ASSERT_TRUE(listener.Valid());
     m_view->Update();
@@ -158,6 +161,8 @@ TEST_F(ConnViewNetns, CloseConnectionWithAListenRowSelectedClosesOnlyTheConnecti
     EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
 
     EXPECT_EQ(ReceiveError(c.server, 2000), ECONNRESET);
+    m_view->WaitForClose();
+    QCoreApplication::processEvents();
     EXPECT_EQ(failures.count(), 0);
     Fd again = TcpConnect("127.0.0.1", port);
     ASSERT_TRUE(again.Valid()) << "the listener still takes connections";
@@ -182,6 +187,8 @@ TEST_F(ConnViewNetns, CloseConnectionOnAConnectionThatHasJustGoneSaysNothing)
     c.client = Fd();
     QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
     EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
+    m_view->WaitForClose();
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(failures.count(), 0);
     Fd again = TcpConnect("127.0.0.1", port);
@@ -203,6 +210,8 @@ TEST_F(ConnViewNetns, CloseConnectionResetsTheSelectedConnection)
     EXPECT_TRUE(m_view->OnCommand(ID_CLOSE_CONNECTION));
 
     EXPECT_EQ(ReceiveError(c.server, 2000), ECONNRESET);
+    m_view->WaitForClose();
+    QCoreApplication::processEvents();
     EXPECT_EQ(failures.count(), 0);
 }
 
@@ -219,6 +228,9 @@ TEST_F(ConnViewNetns, WithoutNetAdminCloseConnectionSaysWhyOnce)
     ASSERT_TRUE(SetNetAdmin(false));
     QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
     m_view->OnCommand(ID_CLOSE_CONNECTION);
+    // The worker closes with the rights the window's thread had at the command.
+    m_view->WaitForClose();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(SetNetAdmin(true));
 
     ASSERT_EQ(failures.count(), 1);

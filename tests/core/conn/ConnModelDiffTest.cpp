@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -185,7 +189,7 @@ template <class Model> struct Side
     Side()
     {
         // Eight different colours, so that a row given the wrong pair shows.
-        ConnColors& c = model.m_colors;
+        ConnColors& c = model.Colors();
         c = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     }
     FakeIpHelper ip;
@@ -211,6 +215,56 @@ std::string RuleText(const ConnRule& r)
         << r.remoteAddr << ':' << r.remotePort << std::dec << " state " << r.state << " action " << r.action;
     return out.str();
 }
+
+// One thread for the background reads of a whole sequence: starting a thread for each would cost
+// more than the reads.
+class Worker
+{
+public:
+    Worker() : m_thread([this] { Loop(); }) {}
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void Start(std::function<void()> task)
+    {
+        std::lock_guard lock(m_mutex);
+        m_task = std::move(task);
+        m_wake.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return !m_task; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_bQuit || m_task; });
+            if (m_bQuit)
+                return;
+            lock.unlock();
+            m_task();
+            lock.lock();
+            m_task = nullptr;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_task;
+    bool m_bQuit = false;
+    std::thread m_thread;
+};
 
 class Differential
 {
@@ -278,8 +332,26 @@ private:
         return rules;
     }
 
-    // The view's command handlers, as they drive the model.
-    template <class M> static void ShowMode(M& m, int mode)
+    // The rows as the window names them to the model: list index and the key the row was drawn
+    // with. Rows past the list cannot be selected there; the reference is handed them and skips them.
+    std::vector<ConnRowRef> Refs(const std::vector<int>& rows) const
+    {
+        std::vector<ConnRowRef> refs;
+        for (const int row : rows) {
+            // Once ClearList has emptied the list behind the items' backs (which the window does
+            // only as it goes), a row stands for the visible item it would show.
+            if (m_cleared) {
+                if (const int64_t item = m_fast.model.RowItem(row); item >= 0)
+                    refs.push_back({row, m_fast.model.Items()[size_t(item)].key});
+            } else if (row >= 0 && row < int(m_fast.rows.rows.size())) {
+                refs.push_back({row, m_fast.rows.rows[size_t(row)].key});
+            }
+        }
+        return refs;
+    }
+
+    // The reference as the spec's command handlers drive it, without the refresh that follows.
+    static void RefShowMode(ReferenceConnModel& m, int mode)
     {
         m.m_nViewMode = mode;
         if (mode == ConnModel::ModeTcp) {
@@ -292,27 +364,148 @@ private:
             if (!m.m_settings.showTcp)
                 m.RemoveProtocol(false);
         }
-        m.Update();
     }
-    template <class M> static void SettingsOk(M& m)
+    static bool RefShows(const ReferenceConnModel& m, bool udp)
     {
-        if (m.m_nViewMode == ConnModel::ModeAll) {
-            if (!m.m_settings.showUdp)
+        if (m.m_nViewMode == ConnModel::ModeAll)
+            return udp ? m.m_settings.showUdp : m.m_settings.showTcp;
+        return m.m_nViewMode == (udp ? ConnModel::ModeUdp : ConnModel::ModeTcp);
+    }
+    template <class M> static void SettingsOkWithoutRefresh(M& m)
+    {
+        if (m.ViewMode() == ConnModel::ModeAll) {
+            if (!m.Settings().showUdp)
                 m.RemoveProtocol(true);
-            if (!m.m_settings.showTcp)
+            if (!m.Settings().showTcp)
                 m.RemoveProtocol(false);
         }
         m.ReapplyFilter();
-        m.Update();
+    }
+
+    // Commands that change the model without reading the tables, as the window runs them. Answers
+    // whether the window refreshes afterwards. With readUnderWay, Add to filter leaves its refresh
+    // to the read under way, as the window does: the reference refreshes in its own Add to filter,
+    // from the same tables, and so must not apply that read again (refApplies turns false).
+    bool Change(int pick, bool readUnderWay, bool& refApplies)
+    {
+        ReferenceConnModel& ref = m_ref.model;
+        ConnModel& fast = m_fast.model;
+        switch (pick) {
+        case 0: {
+            const int mode = m_world.Pick(0, 2);
+            m_action += " view mode " + std::to_string(mode);
+            RefShowMode(ref, mode);
+            fast.SetViewMode(mode);
+            return true;
+        }
+        case 1: {
+            const bool tcp = !m_world.Chance(20);
+            const bool udp = !m_world.Chance(20);
+            m_action += " switches tcp " + std::to_string(tcp) + " udp " + std::to_string(udp);
+            Both([&](auto& m) {
+                m.Settings().showTcp = tcp;
+                m.Settings().showUdp = udp;
+                SettingsOkWithoutRefresh(m);
+            });
+            return true;
+        }
+        case 2: {
+            const ConnRuleList rules = Rules();
+            m_action += " filter rules " + std::to_string(rules.size());
+            Both([&](auto& m) {
+                m.SetFilterRules(rules);
+                SettingsOkWithoutRefresh(m);
+            });
+            return true;
+        }
+        case 3:
+            m_action += " Filter Enabled";
+            ref.m_settings.filterEnabled = !ref.m_settings.filterEnabled;
+            ref.ReapplyFilter();
+            fast.ToggleFilter();
+            return true;
+        case 4: {
+            const ConnRuleList rules = Rules();
+            m_action += " monitor rules " + std::to_string(rules.size());
+            Both([&](auto& m) { m.SetMonitorRules(rules); });
+            return false;
+        }
+        case 5:
+            m_action += " Monitor Enable";
+            ref.m_settings.monitorEnabled = !ref.m_settings.monitorEnabled;
+            fast.ToggleMonitor();
+            return false;
+        case 6: {
+            m_action += " Add to monitor";
+            const std::vector<int> rows = Rows();
+            ref.AddToMonitor(rows);
+            fast.AddToMonitor(Refs(rows));
+            return false;
+        }
+        case 7: {
+            m_action += " Remove from monitor";
+            const std::vector<int> rows = Rows();
+            ref.RemoveFromMonitor(rows);
+            fast.RemoveFromMonitor(Refs(rows));
+            return false;
+        }
+        default: {
+            m_action += " Add to filter";
+            const std::vector<int> rows = Rows();
+            ref.AddToFilter(rows);
+            fast.AddToFilter(Refs(rows));
+            if (readUnderWay) {
+                refApplies = false;
+                return false;
+            }
+            fast.Update();
+            return false;
+        }
+        }
+    }
+
+    // A read made on a worker thread while the window's thread changes the model, then applied:
+    // the reference, which has no such read, refreshes from the same tables at the moment of the
+    // apply, each table that the read holds and the view mode still shows.
+    void BackgroundRead()
+    {
+        m_action = "Background read";
+        NewTables(true);
+        ConnTableRead read = m_fast.model.PlanRead();
+        const bool tcp = read.tcp;
+        const bool udp = read.udp;
+        m_worker.Start([&read, &ip = m_fast.ip] { read.Read(ip); });
+        bool refApplies = true;
+        bool refresh = false;
+        if (!m_world.Chance(20)) {
+            m_action += ", meanwhile";
+            refresh = Change(m_world.Pick(0, 8), true, refApplies);
+        }
+        m_worker.Wait();
+        if (refApplies) {
+            if (tcp && RefShows(m_ref.model, false))
+                m_ref.model.RefreshTcp();
+            if (udp && RefShows(m_ref.model, true))
+                m_ref.model.RefreshUdp();
+        }
+        m_fast.model.ApplyRead(read);
+        // An Update asked for while the read was under way runs once it has been applied.
+        if (refresh) {
+            m_action += ", then Update";
+            NewTables(m_world.Chance(50));
+            Both([](auto& m) { m.Update(); });
+        }
     }
 
     void Act()
     {
         const int p = m_world.Pick(0, 99);
-        if (p < 42) {
+        if (p < 30) {
             m_action = "Update";
             NewTables(true);
             Both([](auto& m) { m.Update(); });
+        } else if (p < 42) {
+            BackgroundRead();
         } else if (p < 48) {
             m_action = "Update, same tables";
             NewTables(false);
@@ -328,53 +521,44 @@ private:
                        " tcp " + std::to_string(tcp) + " udp " + std::to_string(udp);
             NewTables(true);
             Both([&](auto& m) {
-                m.m_settings.refreshTime = refresh;
-                m.m_settings.leaveTime = leave;
-                m.m_settings.showTcp = tcp;
-                m.m_settings.showUdp = udp;
-                SettingsOk(m);
-            });
-        } else if (p < 59) {
-            const ConnRuleList rules = Rules();
-            m_action = "Filter rules " + std::to_string(rules.size());
-            NewTables(true);
-            Both([&](auto& m) {
-                m.m_arrFilter = rules;
-                SettingsOk(m);
-            });
-        } else if (p < 63) {
-            m_action = "Filter Enabled";
-            NewTables(true);
-            Both([](auto& m) {
-                m.m_settings.filterEnabled = !m.m_settings.filterEnabled;
-                m.ReapplyFilter();
+                m.Settings().refreshTime = refresh;
+                m.Settings().leaveTime = leave;
+                m.Settings().showTcp = tcp;
+                m.Settings().showUdp = udp;
+                SettingsOkWithoutRefresh(m);
                 m.Update();
             });
-        } else if (p < 69) {
-            const ConnRuleList rules = Rules();
-            m_action = "Monitor rules " + std::to_string(rules.size());
-            Both([&](auto& m) { m.m_arrMonitor = rules; });
+        } else if (p < 59) {
+            m_action = "Command";
+            NewTables(true);
+            bool refApplies = true;
+            if (Change(2, false, refApplies))
+                Both([](auto& m) { m.Update(); });
+        } else if (p < 63) {
+            m_action = "Command";
+            NewTables(true);
+            bool refApplies = true;
+            if (Change(3, false, refApplies))
+                Both([](auto& m) { m.Update(); });
         } else if (p < 72) {
-            m_action = "Monitor Enable";
-            Both([](auto& m) { m.m_settings.monitorEnabled = !m.m_settings.monitorEnabled; });
+            m_action = "Command";
+            bool refApplies = true;
+            Change(p < 69 ? 4 : 5, false, refApplies);
         } else if (p < 78) {
-            const int mode = m_world.Pick(0, 2);
-            m_action = "View mode " + std::to_string(mode);
+            m_action = "Command";
             NewTables(m_world.Chance(50));
-            Both([&](auto& m) { ShowMode(m, mode); });
-        } else if (p < 83) {
-            m_action = "Add to monitor";
-            const std::vector<int> rows = Rows();
-            Both([&](auto& m) { m.AddToMonitor(rows); });
+            bool refApplies = true;
+            if (Change(0, false, refApplies))
+                Both([](auto& m) { m.Update(); });
         } else if (p < 87) {
-            m_action = "Remove from monitor";
-            const std::vector<int> rows = Rows();
-            Both([&](auto& m) { m.RemoveFromMonitor(rows); });
+            m_action = "Command";
+            bool refApplies = true;
+            Change(p < 83 ? 6 : 7, false, refApplies);
         } else if (p < 91) {
-            m_action = "Add to filter";
-            const std::vector<int> rows = Rows();
+            m_action = "Command";
             NewTables(m_world.Chance(50));
-            Both([&](auto& m) { m.AddToFilter(rows); });
+            bool refApplies = true;
+            Change(8, false, refApplies);
         } else if (p < 94) {
             m_action = "ReapplyFilter";
             Both([](auto& m) { m.ReapplyFilter(); });
@@ -391,12 +575,16 @@ private:
             m_action = "ApplyMonitor row " + std::to_string(row);
             const int64_t refItem = m_ref.model.RowItem(row);
             const int64_t fastItem = m_fast.model.RowItem(row);
-            if (refItem != fastItem) {
-                m_action += " (RowItem differs)";
+            // The window finds a row's item through the key the row carries.
+            const std::vector<ConnRowRef> refs = Refs({row});
+            const int64_t keyItem = refs.empty() ? -1 : m_fast.model.ItemOfRow(refs[0].row, refs[0].key);
+            if (refItem != fastItem || (!m_cleared && refItem != keyItem)) {
+                m_action += " (RowItem differs: " + std::to_string(refItem) + " / " +
+                            std::to_string(fastItem) + " / by key " + std::to_string(keyItem) + ")";
                 m_rowItemDiffers = true;
             } else if (refItem >= 0) {
-                m_ref.model.ApplyMonitor(m_ref.model.m_arrItem[size_t(refItem)], row);
-                m_fast.model.ApplyMonitor(m_fast.model.m_arrItem[size_t(fastItem)], row);
+                m_ref.model.ApplyMonitor(m_ref.model.Item(size_t(refItem)), row);
+                m_fast.model.ApplyMonitor(m_fast.model.Item(size_t(fastItem)), row);
             }
         }
     }
@@ -429,29 +617,29 @@ private:
             ADD_FAILURE() << Where() << ": RowItem differs";
             return false;
         }
-        if (r.m_arrItem.size() != f.m_arrItem.size() || r.m_dwUdpOffset != f.m_dwUdpOffset ||
-            r.m_dwTcpCount != f.m_dwTcpCount || r.m_dwUdpCount != f.m_dwUdpCount) {
-            ADD_FAILURE() << Where() << ": items " << r.m_arrItem.size() << " / " << f.m_arrItem.size()
-                          << ", offset " << r.m_dwUdpOffset << " / " << f.m_dwUdpOffset << ", counts "
-                          << r.m_dwTcpCount << "," << r.m_dwUdpCount << " / " << f.m_dwTcpCount << ","
-                          << f.m_dwUdpCount;
+        if (r.Items().size() != f.Items().size() || r.UdpOffset() != f.UdpOffset() ||
+            r.TcpCount() != f.TcpCount() || r.UdpCount() != f.UdpCount()) {
+            ADD_FAILURE() << Where() << ": items " << r.Items().size() << " / " << f.Items().size()
+                          << ", offset " << r.UdpOffset() << " / " << f.UdpOffset() << ", counts "
+                          << r.TcpCount() << "," << r.UdpCount() << " / " << f.TcpCount() << ","
+                          << f.UdpCount();
             return false;
         }
-        for (size_t i = 0; i < r.m_arrItem.size(); ++i) {
-            if (ItemText(r.m_arrItem[i]) != ItemText(f.m_arrItem[i])) {
-                ADD_FAILURE() << Where() << ": item " << i << "\n  " << ItemText(r.m_arrItem[i]) << "\n  "
-                              << ItemText(f.m_arrItem[i]);
+        for (size_t i = 0; i < r.Items().size(); ++i) {
+            if (ItemText(r.Item(i)) != ItemText(f.Item(i))) {
+                ADD_FAILURE() << Where() << ": item " << i << "\n  " << ItemText(r.Item(i)) << "\n  "
+                              << ItemText(f.Item(i));
                 return false;
             }
         }
         std::vector<std::string> refRules, fastRules;
-        for (const ConnRule& rule : r.m_arrMonitor)
+        for (const ConnRule& rule : r.MonitorRules())
             refRules.push_back("monitor " + RuleText(rule));
-        for (const ConnRule& rule : r.m_arrFilter)
+        for (const ConnRule& rule : r.FilterRules())
             refRules.push_back("filter " + RuleText(rule));
-        for (const ConnRule& rule : f.m_arrMonitor)
+        for (const ConnRule& rule : f.MonitorRules())
             fastRules.push_back("monitor " + RuleText(rule));
-        for (const ConnRule& rule : f.m_arrFilter)
+        for (const ConnRule& rule : f.FilterRules())
             fastRules.push_back("filter " + RuleText(rule));
         EXPECT_EQ(refRules, fastRules) << Where();
 
@@ -487,7 +675,7 @@ private:
     bool RowsMatchVisibleItems(const Side<ConnModel>& side)
     {
         std::vector<const ConnItem*> visible;
-        for (const ConnItem& item : side.model.m_arrItem) {
+        for (const ConnItem& item : side.model.Items()) {
             if (item.visible)
                 visible.push_back(&item);
         }
@@ -516,6 +704,7 @@ private:
     std::string m_action;
     bool m_cleared = false;
     bool m_rowItemDiffers = false;
+    Worker m_worker;
 };
 
 // CORVALE_DIFF_SEED=n replays one sequence.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnModelProbe.h"
 #include "core/conn/ConnModel.h"
 #include "fakes/FakeIpHelper.h"
 #include "fakes/RecordingRowSink.h"
@@ -107,7 +108,7 @@ class ConnModelTest : public ::testing::Test
 protected:
     ConnModelTest()
     {
-        model.m_colors = {kTcpText, kTcpBack, kUdpText, kUdpBack, kSpyText, kSpyBack, kNewBack, kRemovedBack};
+        model.Colors() = {kTcpText, kTcpBack, kUdpText, kUdpBack, kSpyText, kSpyBack, kNewBack, kRemovedBack};
     }
 
     void Read(const MibTcpTable& tcp, const MibUdpTable& udp = {})
@@ -127,12 +128,23 @@ protected:
         model.RefreshUdp();
     }
     std::vector<RowOp> Ops() { return rows.TakeOps(); }
+    // List rows as the window names them: the row and the key it was drawn with. Rows past the
+    // list are left out, as no one can select them.
+    std::vector<ConnRowRef> RowRefs(const std::vector<int>& list) const
+    {
+        std::vector<ConnRowRef> refs;
+        for (const int row : list) {
+            if (row >= 0 && row < int(rows.rows.size()))
+                refs.push_back({row, rows.rows[size_t(row)].key});
+        }
+        return refs;
+    }
 
     // The rows show exactly the visible items, in array order.
     void ExpectRowsAreVisibleItems() const
     {
         std::vector<ConnKey> visible;
-        for (const ConnItem& item : model.m_arrItem) {
+        for (const ConnItem& item : model.Items()) {
             if (item.visible)
                 visible.push_back(item.key);
         }
@@ -145,10 +157,10 @@ protected:
     }
     void ExpectBlocksHold(size_t tcpItems, size_t udpItems) const
     {
-        ASSERT_EQ(model.m_dwUdpOffset, tcpItems);
-        ASSERT_EQ(model.m_arrItem.size(), tcpItems + udpItems);
-        for (size_t i = 0; i < model.m_arrItem.size(); ++i)
-            EXPECT_EQ(model.m_arrItem[i].key.udp, i < tcpItems ? 0 : 1) << "item " << i;
+        ASSERT_EQ(model.UdpOffset(), tcpItems);
+        ASSERT_EQ(model.Items().size(), tcpItems + udpItems);
+        for (size_t i = 0; i < model.Items().size(); ++i)
+            EXPECT_EQ(model.Items()[i].key.udp, i < tcpItems ? 0 : 1) << "item " << i;
     }
 
     FakeIpHelper ip;

@@ -20,10 +20,10 @@ TEST_F(ConnModelTest, ListenRowWhoseRemoteFieldsChangeStaysOneItem)
     listen.dwRemotePort = Port(1234);
     Read({listen});
 
-    ASSERT_EQ(model.m_arrItem.size(), 1u);
-    EXPECT_EQ(model.m_arrItem[0].key.remoteAddr, 0u);
-    EXPECT_EQ(model.m_arrItem[0].key.remotePort, 0u);
-    EXPECT_FALSE(model.m_arrItem[0].closed);
+    ASSERT_EQ(model.Items().size(), 1u);
+    EXPECT_EQ(model.Item(0).key.remoteAddr, 0u);
+    EXPECT_EQ(model.Item(0).key.remotePort, 0u);
+    EXPECT_FALSE(model.Item(0).closed);
     EXPECT_EQ(std::count_if(rows.ops.begin(), rows.ops.end(),
                             [](const RowOp& op) { return op.kind == RowOp::Add; }),
               1);
@@ -41,10 +41,10 @@ TEST_F(ConnModelTest, StateChangeClosesTheOldItemAndAddsTheNewOneInTheSameRefres
     for (const RowOp& op : OpsVanished(1, kTcpText))
         expected.push_back(op);
     EXPECT_THAT(Ops(), ElementsAreArray(expected));
-    ASSERT_EQ(model.m_arrItem.size(), 2u);
-    EXPECT_EQ(model.m_arrItem[0].key.state, MIB_TCP_STATE_TIME_WAIT);
-    EXPECT_TRUE(model.m_arrItem[1].closed);
-    EXPECT_EQ(model.m_arrItem[1].key.state, 0u);
+    ASSERT_EQ(model.Items().size(), 2u);
+    EXPECT_EQ(model.Item(0).key.state, MIB_TCP_STATE_TIME_WAIT);
+    EXPECT_TRUE(model.Item(1).closed);
+    EXPECT_EQ(model.Item(1).key.state, 0u);
     EXPECT_EQ(rows.rows[1].texts.at(ColStatus), "N/A");
 }
 
@@ -70,8 +70,8 @@ class HighlightTimes : public ConnModelTest, public testing::WithParamInterface<
 TEST_P(HighlightTimes, FollowRefreshAndLeaveTime)
 {
     const HighlightCase c = GetParam();
-    model.m_settings.refreshTime = c.refreshTime;
-    model.m_settings.leaveTime = c.leaveTime;
+    model.Settings().refreshTime = c.refreshTime;
+    model.Settings().leaveTime = c.leaveTime;
     const MibTcpTable table = {Tcp(MIB_TCP_STATE_ESTAB, 40000)};
 
     int lostAt = -1;
@@ -94,10 +94,10 @@ TEST_P(HighlightTimes, FollowRefreshAndLeaveTime)
         if (ops.back() == OpDelete(0))
             droppedAt = pass;
         else
-            EXPECT_EQ(model.m_arrItem.size(), 1u);
+            EXPECT_EQ(model.Items().size(), 1u);
     }
     EXPECT_EQ(droppedAt, c.droppedAt);
-    EXPECT_TRUE(model.m_arrItem.empty());
+    EXPECT_TRUE(model.Items().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnModel, HighlightTimes,
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(ConnModel, HighlightTimes,
 
 TEST_F(ConnModelTest, ItemHiddenByTheFilterButMatchingAMonitorRuleIsInsertedVisible)
 {
-    model.m_arrFilter = {RemotePortRule(80, ActionAlarm)};
-    model.m_arrMonitor = {RemotePortRule(80, ActionAlarm)};
+    model.SetFilterRules({RemotePortRule(80, ActionAlarm)});
+    model.SetMonitorRules({RemotePortRule(80, ActionAlarm)});
     const MibTcpRow row = Tcp(MIB_TCP_STATE_ESTAB, 40000);
     ReadTcp({row, Tcp(MIB_TCP_STATE_ESTAB, 40001, 443)});
 
@@ -121,13 +121,13 @@ TEST_F(ConnModelTest, ItemHiddenByTheFilterButMatchingAMonitorRuleIsInsertedVisi
                 ElementsAre(OpRedraw(false), OpAdd(0, KeyOf(row), {kTcpText, kNewBack}),
                             OpAdd(1, KeyOf(Tcp(MIB_TCP_STATE_ESTAB, 40001, 443)), {kTcpText, kNewBack}),
                             OpRedraw(true), OpColor(0, {kSpyText, kSpyBack}), OpUpdate(0)));
-    EXPECT_TRUE(model.m_arrItem[0].monitored);
-    EXPECT_FALSE(model.m_arrItem[0].isNew);
+    EXPECT_TRUE(model.Item(0).monitored);
+    EXPECT_FALSE(model.Item(0).isNew);
 }
 
 TEST_F(ConnModelTest, NewItemsLandAtTheirTableRowAndTheListIndexCountsVisibleRowsOnly)
 {
-    model.m_arrFilter = {LocalPortRule(40001, ActionAlarm)};
+    model.SetFilterRules({LocalPortRule(40001, ActionAlarm)});
     Read({Tcp(5, 40000), Tcp(5, 40001), Tcp(5, 40003)}, {Udp(53), Udp(68)});
     Ops();
     // Row 2 of the new read is unknown: it goes to index 2, list row 1 (item 1 is hidden).
@@ -138,19 +138,19 @@ TEST_F(ConnModelTest, NewItemsLandAtTheirTableRowAndTheListIndexCountsVisibleRow
                                    // UDP row 1 lands after the three listed TCP rows and UDP row 0.
                                    OpAdd(4, KeyOf(Udp(67)), {kUdpText, kNewBack}), OpRedraw(true)));
     ExpectBlocksHold(4, 3);
-    EXPECT_EQ(model.m_arrItem[2].key.localPort, Port(40002));
-    EXPECT_EQ(model.m_arrItem[5].key.localPort, Port(67));
+    EXPECT_EQ(model.Item(2).key.localPort, Port(40002));
+    EXPECT_EQ(model.Item(5).key.localPort, Port(67));
     ExpectRowsAreVisibleItems();
 }
 
 TEST_F(ConnModelTest, TcpOnlyDeletesVisibleUdpRowsKeepsHiddenUdpItemsAndTheUdpCount)
 {
-    model.m_arrFilter = {LocalPortRule(68, ActionAlarm, RuleUdp)};
+    model.SetFilterRules({LocalPortRule(68, ActionAlarm, RuleUdp)});
     Read({Tcp(5, 40000)}, {Udp(53), Udp(67), Udp(68)});
     Ops();
     const int udpReads = ip.udpReads;
 
-    model.m_nViewMode = ConnModel::ModeTcp;
+    ConnModelProbe::ViewMode(model) = ConnModel::ModeTcp;
     model.RemoveProtocol(true);
     model.Update();
 
@@ -158,9 +158,9 @@ TEST_F(ConnModelTest, TcpOnlyDeletesVisibleUdpRowsKeepsHiddenUdpItemsAndTheUdpCo
     EXPECT_EQ(std::vector<RowOp>(ops.begin(), ops.begin() + 2),
               (std::vector<RowOp>{OpDelete(1), OpDelete(1)}));
     ExpectBlocksHold(1, 1);
-    EXPECT_EQ(model.m_arrItem[1].key.localPort, Port(68));
-    EXPECT_FALSE(model.m_arrItem[1].visible);
-    EXPECT_EQ(model.m_dwUdpCount, 3u);
+    EXPECT_EQ(model.Item(1).key.localPort, Port(68));
+    EXPECT_FALSE(model.Item(1).visible);
+    EXPECT_EQ(model.UdpCount(), 3u);
     EXPECT_EQ(ip.udpReads, udpReads);
     ExpectRowsAreVisibleItems();
 }
@@ -176,29 +176,29 @@ TEST_F(ConnModelTest, AnEmptyTableMarksEveryItemOfThatBlockClosed)
         for (const RowOp& op : OpsVanished(i, kTcpText))
             expected.push_back(op);
     EXPECT_THAT(Ops(), ElementsAreArray(expected));
-    EXPECT_TRUE(model.m_arrItem[0].closed && model.m_arrItem[1].closed);
-    EXPECT_FALSE(model.m_arrItem[2].closed);
-    EXPECT_EQ(model.m_dwTcpCount, 0u);
+    EXPECT_TRUE(model.Item(0).closed && model.Item(1).closed);
+    EXPECT_FALSE(model.Item(2).closed);
+    EXPECT_EQ(model.TcpCount(), 0u);
 }
 
 TEST_F(ConnModelTest, AFailedReadChangesNothing)
 {
     Read({Tcp(5, 40000)}, {Udp(53)});
     Ops();
-    const std::vector<ConnItem> before = model.m_arrItem;
+    const std::vector<ConnItem> before = model.Items();
 
     ip.SetTcp({Tcp(5, 40001)}, ENOMEM);
     ip.SetUdp({}, ENOBUFS);
     model.Update();
 
     EXPECT_TRUE(Ops().empty());
-    ASSERT_EQ(model.m_arrItem.size(), before.size());
+    ASSERT_EQ(model.Items().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_TRUE(SameKey(model.m_arrItem[i].key, before[i].key));
-        EXPECT_EQ(model.m_arrItem[i].newAge, before[i].newAge);
+        EXPECT_TRUE(SameKey(model.Item(i).key, before[i].key));
+        EXPECT_EQ(model.Item(i).newAge, before[i].newAge);
     }
-    EXPECT_EQ(model.m_dwTcpCount, 1u);
-    EXPECT_EQ(model.m_dwUdpCount, 1u);
+    EXPECT_EQ(model.TcpCount(), 1u);
+    EXPECT_EQ(model.UdpCount(), 1u);
     EXPECT_TRUE(ip.lastSorted);
 }
 
@@ -219,9 +219,9 @@ TEST_F(ConnModelTest, RepeatedRowsKeepTheFirstAndTheCountsStayRaw)
     for (int pass = 0; pass < 3; ++pass)
         Read(tcp, udp);
     ExpectBlocksHold(2, 2);
-    EXPECT_EQ(model.m_dwTcpCount, 4u);
-    EXPECT_EQ(model.m_dwUdpCount, 5u);
-    for (const ConnItem& item : model.m_arrItem)
+    EXPECT_EQ(model.TcpCount(), 4u);
+    EXPECT_EQ(model.UdpCount(), 5u);
+    for (const ConnItem& item : model.Items())
         EXPECT_FALSE(item.closed);
     ExpectRowsAreVisibleItems();
 }
@@ -238,15 +238,15 @@ TEST(ConnModelReference, RepeatedRowsCorruptTheLiteralArray)
 
     ip.SetUdp({Udp(53), Udp(53), Udp(5353)});
     literal.RefreshUdp();
-    ASSERT_EQ(literal.m_arrItem.size(), 3u);
-    EXPECT_EQ(literal.m_arrItem[1].key.localPort, 0u);
-    EXPECT_EQ(literal.m_arrItem[1].key.udp, 0);
+    ASSERT_EQ(literal.Items().size(), 3u);
+    EXPECT_EQ(literal.Item(1).key.localPort, 0u);
+    EXPECT_EQ(literal.Item(1).key.udp, 0);
 
     ip.SetTcp({Tcp(5, 40000), Tcp(5, 40000), Tcp(5, 40001)});
     literal.RefreshTcp();
-    EXPECT_EQ(literal.m_dwUdpOffset, 2u);
-    EXPECT_EQ(literal.m_arrItem[1].key.udp, 1); // a UDP item in the TCP block
-    EXPECT_EQ(literal.m_arrItem[2].key.localPort, Port(40001));
+    EXPECT_EQ(literal.UdpOffset(), 2u);
+    EXPECT_EQ(literal.Item(1).key.udp, 1); // a UDP item in the TCP block
+    EXPECT_EQ(literal.Item(2).key.localPort, Port(40001));
 }
 
 // A UDP key ignores the state, so the closed item of a socket that comes back within Leave Time
@@ -255,28 +255,28 @@ TEST_F(ConnModelTest, UdpSocketThatReappearsWithinLeaveTimeWaitsForItsClosedItem
 {
     ReadUdp({Udp(53)});
     ReadUdp({});
-    ASSERT_TRUE(model.m_arrItem[0].closed);
+    ASSERT_TRUE(model.Item(0).closed);
     Ops();
 
     ReadUdp({Udp(53)});
     EXPECT_THAT(Ops(), ElementsAre(OpRedraw(false), OpRedraw(true)));
-    ASSERT_EQ(model.m_arrItem.size(), 1u);
-    EXPECT_TRUE(model.m_arrItem[0].closed);
+    ASSERT_EQ(model.Items().size(), 1u);
+    EXPECT_TRUE(model.Item(0).closed);
 
     ReadUdp({Udp(53)});
     EXPECT_THAT(Ops(), ElementsAre(OpRedraw(false), OpRedraw(true), OpDelete(0)));
-    EXPECT_TRUE(model.m_arrItem.empty());
+    EXPECT_TRUE(model.Items().empty());
 
     ReadUdp({Udp(53)});
     EXPECT_THAT(Ops(),
                 ElementsAre(OpRedraw(false), OpAdd(0, KeyOf(Udp(53)), {kUdpText, kNewBack}), OpRedraw(true)));
-    EXPECT_FALSE(model.m_arrItem[0].closed);
+    EXPECT_FALSE(model.Item(0).closed);
 }
 
 TEST_F(ConnModelTest, ReapplyFilterClosesHiddenItemsAndRequeuesItemsNoLongerHidden)
 {
     Read({Tcp(5, 40000), Tcp(5, 40001)}, {Udp(53)});
-    model.m_arrFilter = {LocalPortRule(40001, ActionAlarm)};
+    model.SetFilterRules({LocalPortRule(40001, ActionAlarm)});
     model.ReapplyFilter();
     model.Update();
     // Item 1 is still in the table, but closed with removedAge = Leave Time it goes at once.
@@ -285,10 +285,10 @@ TEST_F(ConnModelTest, ReapplyFilterClosesHiddenItemsAndRequeuesItemsNoLongerHidd
 
     Read({Tcp(5, 40000), Tcp(5, 40001)}, {Udp(53)});
     ExpectBlocksHold(2, 1);
-    EXPECT_FALSE(model.m_arrItem[1].visible);
+    EXPECT_FALSE(model.Item(1).visible);
     Ops();
 
-    model.m_arrFilter.clear();
+    ConnModelProbe::FilterRules(model).clear();
     model.ReapplyFilter();
     ExpectBlocksHold(1, 1);
     Read({Tcp(5, 40000), Tcp(5, 40001)}, {Udp(53)});
@@ -299,18 +299,18 @@ TEST_F(ConnModelTest, ReapplyFilterClosesHiddenItemsAndRequeuesItemsNoLongerHidd
 
 TEST_F(ConnModelTest, ClearListDeletesRowZeroForEveryVisibleItemAndKeepsTheArray)
 {
-    model.m_arrFilter = {LocalPortRule(53, ActionAlarm)};
+    model.SetFilterRules({LocalPortRule(53, ActionAlarm)});
     Read({Tcp(5, 40000), Tcp(5, 40001)}, {Udp(53), Udp(67)});
     Ops();
     model.ClearList();
     EXPECT_THAT(Ops(), ElementsAre(OpDelete(0), OpDelete(0), OpDelete(0)));
-    EXPECT_EQ(model.m_arrItem.size(), 4u);
+    EXPECT_EQ(model.Items().size(), 4u);
     EXPECT_EQ(model.CountVisible(-1), 0u);
 }
 
 TEST_F(ConnModelTest, CountVisibleAndRowItemSkipHiddenItems)
 {
-    model.m_arrFilter = {LocalPortRule(40001, ActionAlarm)};
+    model.SetFilterRules({LocalPortRule(40001, ActionAlarm)});
     Read({Tcp(5, 40000), Tcp(5, 40001), Tcp(5, 40002)}, {Udp(53)});
     EXPECT_EQ(model.CountVisible(0), 0u);
     EXPECT_EQ(model.CountVisible(2), 1u);
@@ -328,11 +328,11 @@ TEST_F(ConnModelTest, RemoveProtocolReportsBlockBoundsBeyondTheArray)
 {
     Read({Tcp(5, 40000), Tcp(5, 40001)}, {});
     Ops();
-    model.m_dwUdpOffset = 5;
+    ConnModelProbe::UdpOffset(model) = 5;
     model.RemoveProtocol(false);
 
     EXPECT_THAT(Ops(), ElementsAre(OpDelete(0), OpDelete(0)));
-    EXPECT_TRUE(model.m_arrItem.empty());
+    EXPECT_TRUE(model.Items().empty());
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0],
               "An internal error has occurred.\t\nPlease report it to support@brimwell.example.\t\n"
@@ -342,12 +342,12 @@ TEST_F(ConnModelTest, RemoveProtocolReportsBlockBoundsBeyondTheArray)
 
 TEST_F(ConnModelTest, SetItemColorReportsARowBeyondTheListAndLeavesTheColour)
 {
-    model.m_arrMonitor = {RemotePortRule(80, ActionAlarm)};
+    model.SetMonitorRules({RemotePortRule(80, ActionAlarm)});
     ReadTcp({Tcp(5, 40000)});
     model.ClearList();
     Ops();
     // The monitored item has no row any more; turning Monitor off recolours list row 0.
-    model.m_settings.monitorEnabled = false;
+    model.Settings().monitorEnabled = false;
     ReadTcp({Tcp(5, 40000)});
 
     EXPECT_THAT(Ops(), ElementsAre(OpRedraw(false), OpRedraw(true), OpUpdate(0)));
@@ -359,18 +359,19 @@ TEST_F(ConnModelTest, SetItemColorReportsARowBeyondTheListAndLeavesTheColour)
 
 TEST_F(ConnModelTest, AddToFilterDropsUnmonitoredRowsAtOnceAndLeavesMonitoredOnesToTheNextPass)
 {
-    model.m_arrMonitor = {RemotePortRule(443, ActionAlarm)};
+    model.SetMonitorRules({RemotePortRule(443, ActionAlarm)});
     ip.SetTcp({Tcp(5, 40000), Tcp(5, 40001, 443)});
     model.Update();
     Ops();
 
-    model.AddToFilter({0, 1});
-    ASSERT_EQ(model.m_arrFilter.size(), 2u);
-    EXPECT_EQ(model.m_arrFilter[0], RuleFromConnection(KeyOf(Tcp(5, 40000))));
+    model.AddToFilter(RowRefs({0, 1}));
+    model.Update();
+    ASSERT_EQ(model.FilterRules().size(), 2u);
+    EXPECT_EQ(model.FilterRules()[0], RuleFromConnection(KeyOf(Tcp(5, 40000))));
     // The unmonitored row leaves in the refresh that Add to filter runs; the monitored one stays.
     ExpectBlocksHold(1, 0);
-    EXPECT_EQ(model.m_arrItem[0].key.remotePort, Port(443));
-    EXPECT_TRUE(model.m_arrItem[0].visible);
+    EXPECT_EQ(model.Item(0).key.remotePort, Port(443));
+    EXPECT_TRUE(model.Item(0).visible);
     ExpectRowsAreVisibleItems();
 }
 

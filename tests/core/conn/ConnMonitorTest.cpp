@@ -31,7 +31,7 @@ using ConnMonitorTest = ConnModelTest;
 
 TEST_F(ConnMonitorTest, AnAlarmRuleRaisesOneAlarmPerNewlyMatchingItem)
 {
-    model.m_arrMonitor = {RemotePortRule(80, ActionAlarm)};
+    model.SetMonitorRules({RemotePortRule(80, ActionAlarm)});
     MibTcpTable table = {Tcp(5, 40000), Tcp(5, 40001, 443), Tcp(5, 40002)};
     ReadTcp(table);
     EXPECT_THAT(LocalPorts(alerts.alarms), ElementsAre(40000, 40002));
@@ -49,7 +49,7 @@ TEST_F(ConnMonitorTest, AnAlarmRuleRaisesOneAlarmPerNewlyMatchingItem)
 
 TEST_F(ConnMonitorTest, ACloseRuleClosesOnEveryRefreshButNeverListenOrUdp)
 {
-    model.m_arrMonitor = {LocalPortRule(80, ActionClose)};
+    model.SetMonitorRules({LocalPortRule(80, ActionClose)});
     const MibTcpTable tcp = {Listen(80), Tcp(5, 80, 50000), Tcp(5, 81)};
     const MibUdpTable udp = {Udp(80)};
     Read(tcp, udp);
@@ -84,7 +84,7 @@ bool AsksForAListener(const std::vector<MibTcpRow>& calls)
 
 TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTime)
 {
-    model.m_arrMonitor = {LocalPortRule(9090, ActionClose, RuleTcp)};
+    model.SetMonitorRules({LocalPortRule(9090, ActionClose, RuleTcp)});
     ReadTcp({Listen(9090)});
     ReadTcp({});                                  // the service stops: the LISTEN item vanishes
     ReadTcp({Listen(9090)});                      // and listens again while the old item is shown
@@ -99,15 +99,15 @@ TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTi
 
 TEST_F(ConnMonitorTest, AnItemTheFilterRemovesIsNotAskedForOnThePassThatDropsIt)
 {
-    model.m_arrMonitor = {LocalPortRule(40000, ActionClose)};
+    model.SetMonitorRules({LocalPortRule(40000, ActionClose)});
     ReadTcp({Tcp(5, 40000)});
     ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
 
-    model.m_arrFilter = {LocalPortRule(40000, ActionAlarm)};
+    model.SetFilterRules({LocalPortRule(40000, ActionAlarm)});
     model.ReapplyFilter();
     ReadTcp({Tcp(5, 40000)});
     EXPECT_EQ(ip.setTcpEntryCalls.size(), 1u);
-    EXPECT_TRUE(model.m_arrItem.empty());
+    EXPECT_TRUE(model.Items().empty());
     // Still in the table, it comes back as a new item that the rule shows and closes.
     ReadTcp({Tcp(5, 40000)});
     EXPECT_EQ(ip.setTcpEntryCalls.size(), 2u);
@@ -115,24 +115,24 @@ TEST_F(ConnMonitorTest, AnItemTheFilterRemovesIsNotAskedForOnThePassThatDropsIt)
 
 TEST_F(ConnMonitorTest, SwitchingMonitorOffRestoresTheProtocolColoursAtTheNextRefresh)
 {
-    model.m_arrMonitor = {LocalPortRule(53, ActionAlarm)};
+    model.SetMonitorRules({LocalPortRule(53, ActionAlarm)});
     Read({Tcp(5, 40000)}, {Udp(53)});
-    ASSERT_TRUE(model.m_arrItem[1].monitored);
+    ASSERT_TRUE(model.Item(1).monitored);
     Ops();
 
-    model.m_settings.monitorEnabled = false;
+    model.Settings().monitorEnabled = false;
     EXPECT_TRUE(Ops().empty());
     Read({Tcp(5, 40000)}, {Udp(53)});
     EXPECT_THAT(Ops(), ElementsAre(OpRedraw(false), OpRedraw(true), OpRedraw(false), OpRedraw(true),
                                    OpColor(1, {kUdpText, kUdpBack}), OpUpdate(1)));
-    EXPECT_FALSE(model.m_arrItem[1].monitored);
+    EXPECT_FALSE(model.Item(1).monitored);
 }
 
 TEST_F(ConnMonitorTest, SwitchingARuleFromCloseToAlarmRaisesNoAlarmForMonitoredItems)
 {
-    model.m_arrMonitor = {RemotePortRule(80, ActionClose)};
+    model.SetMonitorRules({RemotePortRule(80, ActionClose)});
     ReadTcp({Tcp(5, 40000)});
-    model.m_arrMonitor[0].action = ActionAlarm;
+    ConnModelProbe::MonitorRules(model)[0].action = ActionAlarm;
     ReadTcp({Tcp(5, 40000)});
     EXPECT_TRUE(alerts.alarms.empty());
     EXPECT_EQ(ip.setTcpEntryCalls.size(), 1u);
@@ -142,16 +142,16 @@ TEST_F(ConnMonitorTest, AddToMonitorMarksTheRowAtOnceAndAlarms)
 {
     ReadTcp({Tcp(5, 40000), Tcp(5, 40001)});
     Ops();
-    model.AddToMonitor({1});
+    model.AddToMonitor(RowRefs({1}));
 
-    ASSERT_EQ(model.m_arrMonitor.size(), 1u);
-    EXPECT_EQ(model.m_arrMonitor[0], RuleFromConnection(KeyOf(Tcp(5, 40001))));
+    ASSERT_EQ(model.MonitorRules().size(), 1u);
+    EXPECT_EQ(model.MonitorRules()[0], RuleFromConnection(KeyOf(Tcp(5, 40001))));
     EXPECT_THAT(Ops(), ElementsAre(OpColor(1, {kSpyText, kSpyBack}), OpUpdate(1)));
     EXPECT_THAT(LocalPorts(alerts.alarms), ElementsAre(40001));
 
-    model.m_settings.monitorEnabled = false;
-    model.AddToMonitor({0});
-    EXPECT_EQ(model.m_arrMonitor.size(), 2u);
+    model.Settings().monitorEnabled = false;
+    model.AddToMonitor(RowRefs({0}));
+    EXPECT_EQ(model.MonitorRules().size(), 2u);
     EXPECT_TRUE(Ops().empty());
 }
 
@@ -161,14 +161,14 @@ TEST_F(ConnMonitorTest, AddToMonitorOnManyRowsFindsEachRowsItemAndTheEarlierRule
     for (uint16_t port = 40000; port < 40040; ++port)
         table.push_back(Tcp(5, port, port % 2 ? 443 : 80));
     ReadTcp(table);
-    model.m_arrMonitor = {RemotePortRule(443, ActionClose)};
+    model.SetMonitorRules({RemotePortRule(443, ActionClose)});
 
     std::vector<int> selected;
     for (int row = 39; row >= 0; row -= 3)
         selected.push_back(row);
-    model.AddToMonitor(selected);
+    model.AddToMonitor(RowRefs(selected));
 
-    EXPECT_EQ(model.m_arrMonitor.size(), 1 + selected.size());
+    EXPECT_EQ(model.MonitorRules().size(), 1 + selected.size());
     std::vector<uint16_t> closed, alarmed;
     for (int row : selected)
         (row % 2 ? closed : alarmed).push_back(uint16_t(40000 + row));
@@ -178,21 +178,21 @@ TEST_F(ConnMonitorTest, AddToMonitorOnManyRowsFindsEachRowsItemAndTheEarlierRule
 
 TEST_F(ConnMonitorTest, RemoveFromMonitorLeavesAFilteredConnectionListedInProtocolColours)
 {
-    model.m_arrFilter = {RemotePortRule(80, ActionAlarm)};
-    model.m_arrMonitor = {RuleFromConnection(KeyOf(Tcp(5, 40000)))};
+    model.SetFilterRules({RemotePortRule(80, ActionAlarm)});
+    model.SetMonitorRules({RuleFromConnection(KeyOf(Tcp(5, 40000)))});
     ReadTcp({Tcp(5, 40000)});
-    ASSERT_TRUE(model.m_arrItem[0].visible && model.m_arrItem[0].monitored);
+    ASSERT_TRUE(model.Item(0).visible && model.Item(0).monitored);
     Ops();
 
-    model.RemoveFromMonitor({0});
-    EXPECT_TRUE(model.m_arrMonitor.empty());
+    model.RemoveFromMonitor(RowRefs({0}));
+    EXPECT_TRUE(model.MonitorRules().empty());
     EXPECT_THAT(Ops(), ElementsAre(OpColor(0, {kTcpText, kTcpBack}), OpUpdate(0)));
 
     for (int pass = 0; pass < 5; ++pass)
         ReadTcp({Tcp(5, 40000)});
-    ASSERT_EQ(model.m_arrItem.size(), 1u);
-    EXPECT_TRUE(model.m_arrItem[0].visible);
-    EXPECT_FALSE(model.m_arrItem[0].monitored);
+    ASSERT_EQ(model.Items().size(), 1u);
+    EXPECT_TRUE(model.Item(0).visible);
+    EXPECT_FALSE(model.Item(0).monitored);
 }
 
 TEST_F(ConnMonitorTest, RemoveFromMonitorDeletesOnlyTheFirstRuleWithTheSameFields)
@@ -204,12 +204,12 @@ TEST_F(ConnMonitorTest, RemoveFromMonitorDeletesOnlyTheFirstRuleWithTheSameField
     otherProtocol.action = ActionClose;
     ConnRule otherState = made;
     otherState.state = MIB_TCP_STATE_TIME_WAIT;
-    model.m_arrMonitor = {otherState, otherProtocol, made};
+    model.SetMonitorRules({otherState, otherProtocol, made});
 
-    model.RemoveFromMonitor({0});
-    EXPECT_EQ(model.m_arrMonitor, (ConnRuleList{otherState, made}));
+    model.RemoveFromMonitor(RowRefs({0}));
+    EXPECT_EQ(model.MonitorRules(), (ConnRuleList{otherState, made}));
     // The rule left with those fields matches, so the row turns monitored.
-    EXPECT_TRUE(model.m_arrItem[0].monitored);
+    EXPECT_TRUE(model.Item(0).monitored);
 }
 
 TEST_F(ConnMonitorTest, CloseConnectionSendsDeleteTcbWithTheKeysEndpointsAndAnswersItsResult)
@@ -237,18 +237,18 @@ TEST_F(ConnMonitorTest, MatchingUsesTheCurrentListsEvenWhenTheyChangeBetweenRefr
 
     // More rules than are walked, so that the look-up goes through the index.
     for (uint16_t port = 1; port < 30; ++port)
-        model.m_arrMonitor.push_back(LocalPortRule(port, ActionAlarm));
+        ConnModelProbe::MonitorRules(model).push_back(LocalPortRule(port, ActionAlarm));
     ReadTcp({Tcp(5, 40000)});
-    model.m_arrMonitor.push_back(LocalPortRule(40000, ActionClose));
-    model.m_arrFilter = {LocalPortRule(40000, ActionAlarm)};
+    ConnModelProbe::MonitorRules(model).push_back(LocalPortRule(40000, ActionClose));
+    model.SetFilterRules({LocalPortRule(40000, ActionAlarm)});
     EXPECT_FALSE(model.PassesFilter(item));
     EXPECT_TRUE(model.MatchMonitor(item, close));
     EXPECT_TRUE(close);
 
-    model.m_nViewMode = ConnModel::ModeUdp;
-    model.m_settings.filterEnabled = false;
+    ConnModelProbe::ViewMode(model) = ConnModel::ModeUdp;
+    model.Settings().filterEnabled = false;
     EXPECT_FALSE(model.PassesFilter(item));
-    model.m_nViewMode = ConnModel::ModeTcp;
+    ConnModelProbe::ViewMode(model) = ConnModel::ModeTcp;
     EXPECT_TRUE(model.PassesFilter(item));
 }
 
@@ -300,10 +300,10 @@ TEST_P(StatusLine, ShowsCountsRulesInUseAndTheTime)
     tzset();
     const StatusCase c = GetParam();
     Read({Tcp(5, 40000), Tcp(5, 40001), Tcp(5, 40001)}, {Udp(53)});
-    model.m_arrFilter.assign(c.filterRules, LocalPortRule(1, ActionAlarm));
-    model.m_arrMonitor.assign(c.monitorRules, LocalPortRule(2, ActionAlarm));
-    model.m_settings.filterEnabled = c.filterEnabled;
-    model.m_settings.monitorEnabled = c.monitorEnabled;
+    ConnModelProbe::FilterRules(model).assign(c.filterRules, LocalPortRule(1, ActionAlarm));
+    ConnModelProbe::MonitorRules(model).assign(c.monitorRules, LocalPortRule(2, ActionAlarm));
+    model.Settings().filterEnabled = c.filterEnabled;
+    model.Settings().monitorEnabled = c.monitorEnabled;
     const std::time_t now = 86400 * 365 + 13 * 3600 + 4 * 60 + 5;
     EXPECT_EQ(model.StatusText(now), c.expected);
 }

@@ -3,6 +3,7 @@
 #include "core/conn/ConnModel.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corvale::test {
@@ -32,6 +33,20 @@ public:
     void RemoveFromMonitor(const std::vector<int>& rows);
     void AddToFilter(const std::vector<int>& rows);
     int64_t RowItem(int row) const;
+
+    // The accessors of ConnModel, over the members below.
+    const std::vector<ConnItem>& Items() const { return m_arrItem; }
+    ConnItem& Item(size_t index) { return m_arrItem[index]; }
+    uint32_t UdpOffset() const { return m_dwUdpOffset; }
+    uint32_t TcpCount() const { return m_dwTcpCount; }
+    uint32_t UdpCount() const { return m_dwUdpCount; }
+    ConnSettings& Settings() { return m_settings; }
+    ConnColors& Colors() { return m_colors; }
+    int ViewMode() const { return m_nViewMode; }
+    const ConnRuleList& FilterRules() const { return m_arrFilter; }
+    const ConnRuleList& MonitorRules() const { return m_arrMonitor; }
+    void SetFilterRules(ConnRuleList rules) { m_arrFilter = std::move(rules); }
+    void SetMonitorRules(ConnRuleList rules) { m_arrMonitor = std::move(rules); }
 
     std::vector<ConnItem> m_arrItem;
     uint32_t m_dwUdpOffset = 0;

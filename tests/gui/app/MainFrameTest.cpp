@@ -1,13 +1,13 @@
+#include "core/app/MenuResources.h"
+#include "core/conn/ConnModelErrors.h"
+#include "core/shared/CommandIds.h"
 #include "gui/app/CFrameSplitter.h"
 #include "gui/app/CSysTray.h"
 #include "gui/app/CViewFrame.h"
-#include "core/shared/CommandIds.h"
 #include "gui/app/CommandTable.h"
 #include "gui/app/FileDialog.h"
 #include "gui/app/MainFrameFixture.h"
-#include "core/app/MenuResources.h"
 #include "gui/conn/CConnView.h"
-#include "core/conn/ConnModelErrors.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CFolderBarCtrl.h"
 #include "gui/widgets/MessageBox.h"
@@ -356,7 +356,7 @@ TEST_F(MainFrameFixture, ViewBarClickSendsTheCommandOfItsCell)
     ASSERT_EQ(executed.count(), 1);
     EXPECT_EQ(executed.at(0).at(0).toInt(), ID_CONN_UDP);
     EXPECT_EQ(frame.ConnView()->Title(), "UDP Connections");
-    EXPECT_EQ(frame.ConnView()->Model().m_nViewMode, ConnModel::ModeUdp);
+    EXPECT_EQ(frame.ConnView()->Model().ViewMode(), ConnModel::ModeUdp);
 
     // A cell without a command, and a command whose view this build lacks, send nothing.
     frame.OnViewBarItemClicked(5);
@@ -509,7 +509,7 @@ TEST_F(CommandRules, MonitorAddNeedsASelection)
     Select(frame, ColProtocol, "UDP");
     EXPECT_TRUE(Enabled(frame, ID_MONITOR_ADD));
     ASSERT_TRUE(frame.Commands()->Execute(ID_MONITOR_ADD));
-    EXPECT_EQ(frame.ConnView()->Model().m_arrMonitor.size(), 1u);
+    EXPECT_EQ(frame.ConnView()->Model().MonitorRules().size(), 1u);
 }
 
 TEST_F(CommandRules, SendToPingNeedsATcpRowAndThePingView)
@@ -607,6 +607,8 @@ TEST_F(CommandRules, ACloseRefusalStaysInPaneZeroUntilTheNextCommand)
     CMainFrame& frame = Start();
     Select(frame, ColStatus, "ESTABLISHED");
     ASSERT_TRUE(frame.Commands()->Execute(ID_CLOSE_CONNECTION));
+    frame.ConnView()->WaitForClose(); // closing runs on a worker; its outcome comes as an event
+    QCoreApplication::processEvents();
     const QString refusal = QString::fromStdString(CloseRefusalText(EPERM));
     EXPECT_EQ(frame.StatusPaneText(0), refusal);
 
@@ -631,6 +633,8 @@ TEST_F(CommandRules, ACloseRefusalStaysInPaneZeroUntilTheNextCommand)
     ip.SetSetTcpEntryResult(ENOENT);
     Select(frame, ColStatus, "ESTABLISHED");
     ASSERT_TRUE(frame.Commands()->Execute(ID_CLOSE_CONNECTION));
+    frame.ConnView()->WaitForClose();
+    QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusPaneText(0), "For help, press F1.");
 }
 
@@ -686,10 +690,10 @@ TEST_F(CommandRules, RuleFilesGoThroughTheDialogsAndFailuresShowTheSystemsText)
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_SAVE));
     EXPECT_TRUE(std::filesystem::exists(saved.toStdString()));
 
-    frame.ConnView()->Model().m_arrMonitor.clear();
+    frame.ConnView()->Model().SetMonitorRules({});
     files.Answer(saved);
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_OPEN));
-    EXPECT_EQ(frame.ConnView()->Model().m_arrMonitor.size(), 1u);
+    EXPECT_EQ(frame.ConnView()->Model().MonitorRules().size(), 1u);
     EXPECT_TRUE(MessageBox::takeRecords().empty());
 
     files.Answer(QString::fromStdString((dir.Path() / "absent.filter").string()));

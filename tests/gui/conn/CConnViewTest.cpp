@@ -1,26 +1,31 @@
 #include "gui/conn/CConnView.h"
 
+#include "core/conn/AddressText.h"
+#include "core/conn/ConnModelErrors.h"
+#include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/SettingsStore.h"
-#include "core/conn/AddressText.h"
-#include "core/conn/RuleFile.h"
 #include "fakes/FakeIpHelper.h"
-#include "platform/Registry.h"
-#include "platform/TempDir.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/TempDir.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvale {
@@ -279,7 +284,7 @@ TEST_F(ConnViewTest, StatusLineCarriesCountsAndRulesAndIsSignalled)
         << m_view->StatusText().toStdString();
 
     QSignalSpy changed(m_view.get(), &CViewEx::statusChanged);
-    m_view->Model().m_arrFilter.resize(3);
+    m_view->Model().SetFilterRules(ConnRuleList(3));
     m_view->Update();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Filter: 3; Updated: "));
@@ -304,7 +309,7 @@ TEST_F(ConnViewTest, PortTextsComeFromTheKeyWhenPaintedWithTheCurrentConvertSwit
     EXPECT_EQ(Text(0, ColRemotePort), "N/A");
 
     // No text was stored for the row: the provider answers from the key with the switch as it is now.
-    m_view->Model().m_settings.convertPorts = false;
+    m_view->Model().Settings().convertPorts = false;
     EXPECT_EQ(Text(0, ColLocalPort), "21");
     m_view->UpdatePortTexts();
     EXPECT_EQ(Text(0, ColLocalPort), "21");
@@ -332,7 +337,7 @@ TEST_F(ConnViewTest, ApplyColoursGivesAgedRowsTheChangedProtocolColours)
     Show();
     for (int i = 0; i < 3; ++i)
         m_view->Update();
-    ConnColors& colors = m_view->Model().m_colors;
+    ConnColors& colors = m_view->Model().Colors();
     colors.tcpBack = 0x112233;
     colors.tcpText = 0x445566;
     m_view->ApplyColours();
@@ -351,7 +356,7 @@ TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
     m_ip.SetUdp({Udp("0.0.0.0", 53), Udp("0.0.0.0", 67), Udp("0.0.0.0", 68)});
     Show();
     ConnModel& model = m_view->Model();
-    model.m_colors = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    model.Colors() = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     struct Case
     {
         uint16_t localPort;
@@ -367,7 +372,8 @@ TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
         {67, false, true, true, {0x03, 0x08}},      // removed wins over monitored
         {68, false, false, false, {0x03, 0x04}},    // plain UDP
     };
-    for (ConnItem& item : model.m_arrItem) {
+    for (size_t i = 0; i < model.Items().size(); ++i) {
+        ConnItem& item = model.Item(i);
         for (const Case& c : cases) {
             if (HostPort(item.key.localPort) == c.localPort) {
                 item.isNew = c.isNew;
@@ -380,7 +386,7 @@ TEST_F(ConnViewTest, ApplyColoursFollowsNewClosedMonitoredPriority)
 
     ASSERT_EQ(Rows(), int(std::size(cases)));
     for (int row = 0; row < Rows(); ++row) {
-        const ConnItem& item = model.m_arrItem[size_t(model.RowItem(row))];
+        const ConnItem& item = model.Item(size_t(model.RowItem(row)));
         for (const Case& c : cases) {
             if (HostPort(item.key.localPort) == c.localPort) {
                 EXPECT_EQ(Colors(row), c.expected) << c.localPort;
@@ -398,15 +404,15 @@ TEST_F(ConnViewTest, AddToMonitorMarksAndAlarmsRemoveRestores)
     Select({1});
     ASSERT_TRUE(Enabled(ID_MONITOR_ADD));
     m_view->OnCommand(ID_MONITOR_ADD);
-    ASSERT_EQ(m_view->Model().m_arrMonitor.size(), 1u);
-    EXPECT_EQ(m_view->Model().m_arrMonitor[0], RuleFromConnection(m_view->Model().m_arrItem[1].key));
+    ASSERT_EQ(m_view->Model().MonitorRules().size(), 1u);
+    EXPECT_EQ(m_view->Model().MonitorRules()[0], RuleFromConnection(m_view->Model().Item(1).key));
     EXPECT_EQ(Colors(1), kSpy);
     EXPECT_EQ(Colors(0), kTcpNew);
     ASSERT_EQ(m_alerts.alarms.size(), 1u);
     EXPECT_EQ(m_alerts.alarms[0].localPort, NetPort(21));
 
     m_view->OnCommand(ID_MONITOR_REMOVE);
-    EXPECT_TRUE(m_view->Model().m_arrMonitor.empty());
+    EXPECT_TRUE(m_view->Model().MonitorRules().empty());
     EXPECT_EQ(Colors(1), kTcpPlain);
 }
 
@@ -417,7 +423,7 @@ TEST_F(ConnViewTest, AddToFilterDropsTheRowsAndCountsTheRules)
     Show();
     Select({0, 2});
     m_view->OnCommand(ID_FILTER_ADD);
-    EXPECT_EQ(m_view->Model().m_arrFilter.size(), 2u);
+    EXPECT_EQ(m_view->Model().FilterRules().size(), 2u);
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Text(0, ColLocalPort), "ftp");
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Filter: 2; Updated: "));
@@ -441,7 +447,7 @@ TEST_F(ConnViewTest, MonitorEnableIsStoredAtOnce)
     EXPECT_FALSE(state.checked);
 }
 
-TEST_F(ConnViewTest, CloseConnectionAsksForTheSelectedTcpRowsFoundByTheirTexts)
+TEST_F(ConnViewTest, CloseConnectionAsksForTheSelectedTcpRowsFoundByTheirKeys)
 {
     const MibTcpRow ftp = Tcp("10.0.0.1", 21, "10.0.0.9", 5000, MIB_TCP_STATE_ESTAB);
     m_ip.SetTcp({kEstablished, ftp});
@@ -449,6 +455,7 @@ TEST_F(ConnViewTest, CloseConnectionAsksForTheSelectedTcpRowsFoundByTheirTexts)
     Show();
     Select({0, 1, 2});
     m_view->OnCommand(ID_CLOSE_CONNECTION);
+    m_view->WaitForClose();
     ASSERT_EQ(m_ip.setTcpEntryCalls.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         const MibTcpRow& sent = m_ip.setTcpEntryCalls[i];
@@ -539,7 +546,7 @@ TEST_F(ConnViewTest, ProtocolModesRemoveTheOtherProtocolAndKeepItsCount)
     m_view->OnCommand(ID_CONN_TCP);
     EXPECT_EQ(m_view->Title(), "TCP Connections");
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(m_view->Model().m_dwUdpOffset, m_view->Model().m_arrItem.size());
+    EXPECT_EQ(m_view->Model().UdpOffset(), m_view->Model().Items().size());
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; "));
 
     m_ip.SetUdp({kDns, Udp("0.0.0.0", 67)});
@@ -548,11 +555,11 @@ TEST_F(ConnViewTest, ProtocolModesRemoveTheOtherProtocolAndKeepItsCount)
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Text(0, ColProtocol), "UDP");
     EXPECT_EQ(Colors(0), kUdpNew);
-    EXPECT_EQ(m_view->Model().m_dwUdpOffset, 0u);
+    EXPECT_EQ(m_view->Model().UdpOffset(), 0u);
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 2; "));
 
     // Back to all connections with UDP switched off: the UDP rows stay out.
-    m_view->Model().m_settings.showUdp = false;
+    m_view->Model().Settings().showUdp = false;
     m_view->OnCommand(ID_CONN_ALL);
     EXPECT_EQ(m_view->Title(), "Connections");
     ASSERT_EQ(Rows(), 2);
@@ -594,10 +601,10 @@ TEST_F(ConnViewTest, RuleFilesRoundTripAndTheExtensionIsComparedWithCase)
     m_ip.SetTcp({kEstablished, kListen});
     Show();
     ConnModel& model = m_view->Model();
-    model.m_arrMonitor = {RuleFromConnection(model.m_arrItem[0].key)};
-    model.m_arrFilter = {RuleFromConnection(model.m_arrItem[1].key)};
-    const ConnRuleList monitor = model.m_arrMonitor;
-    const ConnRuleList filter = model.m_arrFilter;
+    model.SetMonitorRules({RuleFromConnection(model.Item(0).key)});
+    model.SetFilterRules({RuleFromConnection(model.Item(1).key)});
+    const ConnRuleList monitor = model.MonitorRules();
+    const ConnRuleList filter = model.FilterRules();
 
     const std::string monitorFile = (m_dir.Path() / "rules.monitor").string();
     const std::string filterFile = (m_dir.Path() / "rules.filter").string();
@@ -610,20 +617,20 @@ TEST_F(ConnViewTest, RuleFilesRoundTripAndTheExtensionIsComparedWithCase)
     ASSERT_EQ(m_view->SaveRuleFile(upperFile), 0);
     EXPECT_EQ(test::ReadBytes(upperFile).rfind("List: Filter\r\n", 0), 0u);
 
-    model.m_arrMonitor.clear();
-    model.m_arrFilter.clear();
+    model.SetMonitorRules({});
+    model.SetFilterRules({});
     ASSERT_EQ(m_view->OpenRuleFile(monitorFile), 0);
-    EXPECT_EQ(model.m_arrMonitor, monitor);
-    EXPECT_TRUE(model.m_arrFilter.empty());
+    EXPECT_EQ(model.MonitorRules(), monitor);
+    EXPECT_TRUE(model.FilterRules().empty());
 
     // rules.MONITOR holds the monitor rule here, and goes to the filter list: its row leaves.
     std::filesystem::copy_file(monitorFile, upperFile, std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(m_view->OpenRuleFile(upperFile), 0);
-    EXPECT_EQ(model.m_arrFilter, monitor);
-    EXPECT_EQ(model.m_arrMonitor, monitor);
+    EXPECT_EQ(model.FilterRules(), monitor);
+    EXPECT_EQ(model.MonitorRules(), monitor);
 
     ASSERT_EQ(m_view->OpenRuleFile(filterFile), 0);
-    EXPECT_EQ(model.m_arrFilter, filter);
+    EXPECT_EQ(model.FilterRules(), filter);
 }
 
 TEST_F(ConnViewTest, OpeningAFilterFileReappliesTheFilter)
@@ -631,7 +638,7 @@ TEST_F(ConnViewTest, OpeningAFilterFileReappliesTheFilter)
     m_ip.SetTcp({kEstablished, kListen});
     Show();
     const std::string file = (m_dir.Path() / "hide-ftp.filter").string();
-    ASSERT_EQ(WriteRules(file, {RuleFromConnection(m_view->Model().m_arrItem[1].key)}, false), 0);
+    ASSERT_EQ(WriteRules(file, {RuleFromConnection(m_view->Model().Item(1).key)}, false), 0);
     ASSERT_EQ(m_view->OpenRuleFile(file), 0);
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Text(0, ColStatus), "ESTABLISHED");
@@ -640,9 +647,9 @@ TEST_F(ConnViewTest, OpeningAFilterFileReappliesTheFilter)
 TEST_F(ConnViewTest, OpeningAMissingFileReportsErrnoAndKeepsTheLists)
 {
     Show();
-    m_view->Model().m_arrFilter.resize(2);
+    m_view->Model().SetFilterRules(ConnRuleList(2));
     EXPECT_EQ(m_view->OpenRuleFile((m_dir.Path() / "none.filter").string()), ENOENT);
-    EXPECT_EQ(m_view->Model().m_arrFilter.size(), 2u);
+    EXPECT_EQ(m_view->Model().FilterRules().size(), 2u);
     EXPECT_NE(m_view->SaveRuleFile((m_dir.Path() / "no-dir" / "x.monitor").string()), 0);
 }
 
@@ -654,13 +661,13 @@ TEST_F(ConnViewTest, StartupRulesLoadNamedFilesAndSkipMissingOnes)
 
     m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
     m_view->LoadStartupRules(true, filterFile, true, (m_dir.Path() / "missing.monitor").string());
-    EXPECT_EQ(m_view->Model().m_arrFilter, rules);
-    EXPECT_TRUE(m_view->Model().m_arrMonitor.empty());
+    EXPECT_EQ(m_view->Model().FilterRules(), rules);
+    EXPECT_TRUE(m_view->Model().MonitorRules().empty());
 
     CConnView off(*m_reg, m_ip, m_alerts);
     off.LoadStartupRules(false, filterFile, false, filterFile);
-    EXPECT_TRUE(off.Model().m_arrFilter.empty());
-    EXPECT_TRUE(off.Model().m_arrMonitor.empty());
+    EXPECT_TRUE(off.Model().FilterRules().empty());
+    EXPECT_TRUE(off.Model().MonitorRules().empty());
 }
 
 // ---- errors, reads off the UI thread, destruction
@@ -694,7 +701,7 @@ TEST_F(ConnViewTest, BackgroundReadsApplyOnTheUiThreadAndYieldToAModeChange)
 
     // A read of both tables still under way when the view turns to TCP only brings no UDP row
     // back, not even one that a monitor rule would show, and leaves the UDP count alone.
-    m_view->Model().m_arrMonitor = {RuleFromConnection(m_view->Model().m_arrItem[1].key)};
+    m_view->Model().SetMonitorRules({RuleFromConnection(m_view->Model().Item(1).key)});
     m_ip.SetUdp({kDns, Udp("0.0.0.0", 67)});
     m_view->Update();
     m_view->OnCommand(ID_CONN_TCP);
@@ -718,7 +725,7 @@ TEST_F(ConnViewTest, AddToFilterDropsABackgroundReadBegunBeforeIt)
     m_view->WaitForTableRead();
     QCoreApplication::processEvents();
     ASSERT_EQ(Rows(), 2);
-    const uint32_t age = m_view->Model().m_arrItem[0].newAge;
+    const uint32_t age = m_view->Model().Item(0).newAge;
 
     // Add to filter refreshes at once; the older read must not age the rows a second time.
     m_view->Update();
@@ -727,18 +734,110 @@ TEST_F(ConnViewTest, AddToFilterDropsABackgroundReadBegunBeforeIt)
     m_view->WaitForTableRead();
     QCoreApplication::processEvents();
     ASSERT_EQ(Rows(), 1);
-    EXPECT_EQ(m_view->Model().m_arrItem[0].newAge, age + 1);
+    EXPECT_EQ(m_view->Model().Item(0).newAge, age + 1);
 }
 
+// The read is held inside the IpHelper while the view goes. Safe means: the destructor waits for
+// the worker instead of leaving it to post into a freed view (the read has finished when the
+// destructor returns), and the result is never applied: not a row reaches the list, before or
+// after. Under AddressSanitizer an apply on the freed view or list would also be reported.
 TEST_F(ConnViewTest, DestroyingTheViewWithAReadUnderWayIsSafe)
 {
     m_ip.SetTcp({kEstablished});
+    m_ip.SetUdp({kDns});
+    m_ip.HoldReads();
     m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
     m_view->SetBackgroundReads(true);
+    m_view->show();
     m_view->OnInitialUpdate();
+    ASSERT_TRUE(m_ip.WaitForHeldRead()) << "the first refresh reads on the worker";
+
+    int rowsAdded = 0;
+    bool listGone = false;
+    CListRowModel* rows = List().RowModel();
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++rowsAdded; });
+    QObject::connect(rows, &QAbstractItemModel::layoutChanged, [&] { rowsAdded += rows->GetRowCount(); });
+    QObject::connect(rows, &QObject::destroyed, [&] { listGone = true; });
+
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        m_ip.Release();
+    });
     m_view.reset();
+    const bool releasedBeforeReturn = released;
+    const int finishedAtReturn = m_ip.FinishedReads();
+    releaser.join();
+
+    EXPECT_TRUE(listGone);
+    EXPECT_TRUE(releasedBeforeReturn) << "the destructor returned while its worker was still reading";
+    EXPECT_EQ(finishedAtReturn, 2) << "both table reads ended before the view was gone";
+    // The queued result was addressed to the destroyed view: it must find nothing to run on.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(rowsAdded, 0);
+    EXPECT_TRUE(MessageBox::takeRecords().empty());
+}
+
+TEST_F(ConnViewTest, ReadsGoToTheWorkerWhenTheIpHelperSaysTheyMayBlock)
+{
+    EXPECT_FALSE(CConnView(*m_reg, m_ip, m_alerts).BackgroundReads());
+    m_ip.SetReadsMayBlock(true);
+    m_ip.SetTcp({kEstablished});
+    m_ip.HoldReads();
+    Show();
+    EXPECT_TRUE(m_view->BackgroundReads());
+    // The window's thread is free while the read waits; the row comes once the read is released.
+    ASSERT_TRUE(m_ip.WaitForHeldRead());
+    EXPECT_EQ(Rows(), 0);
+    m_ip.Release();
+    m_view->WaitForTableRead();
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(Rows(), 1);
+}
+
+// Close Connection on many rows: the requests go out from another thread than the window's, the
+// status line tells how far they have got, and the first refusal is told once at the end.
+TEST_F(ConnViewTest, CloseConnectionRunsOnAWorkerWithProgressAndTellsTheFirstRefusal)
+{
+    MibTcpTable table;
+    for (uint16_t port = 40000; port < 40300; ++port)
+        table.push_back(Tcp("10.0.0.1", port, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB));
+    table.push_back(kListen);
+    m_ip.SetTcp(table);
+    Show();
+    List().selectAll();
+    std::thread::id closer;
+    std::mutex held;
+    held.lock(); // the first request waits until the test has looked at the window
+    m_ip.onSetTcpEntry = [&](const MibTcpRow&) {
+        if (closer == std::thread::id()) {
+            closer = std::this_thread::get_id();
+            held.lock();
+            held.unlock();
+        }
+        return EPERM;
+    };
+    QSignalSpy failures(m_view.get(), &CConnView::closeFailed);
+    m_view->OnCommand(ID_CLOSE_CONNECTION);
+
+    EXPECT_TRUE(m_view->Closing());
+    EXPECT_EQ(m_view->StatusText(), "Closing connections: 0 of 300");
+    Select({0});
+    EXPECT_FALSE(Enabled(ID_CLOSE_CONNECTION)) << "one close at a time";
+    held.unlock();
+    m_view->WaitForClose();
+    EXPECT_NE(closer, std::this_thread::get_id());
+    EXPECT_EQ(m_ip.setTcpEntryCalls.size(), 300u) << "the listener is left alone";
+    EXPECT_EQ(failures.count(), 0) << "the outcome is told on the window's thread";
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_view->Closing());
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures[0][0].toString().toStdString(), CloseRefusalText(EPERM));
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 301; UDP: 0; "));
+    EXPECT_TRUE(Enabled(ID_CLOSE_CONNECTION));
 }
 
 TEST_F(ConnViewTest, DestructionClearsTheListInOneBatch)
