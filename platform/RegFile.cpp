@@ -2,7 +2,6 @@
 
 #include "platform/RegType.h"
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -428,10 +427,16 @@ private:
 void AppendQuoted(std::string& out, std::string_view s)
 {
     out += '"';
-    for (char c : s) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
+    for (size_t start = 0;;) {
+        const size_t special = s.find_first_of("\\\"", start);
+        if (special == std::string_view::npos) {
+            out.append(s.substr(start));
+            break;
+        }
+        out.append(s.substr(start, special - start));
+        out += '\\';
+        out += s[special];
+        start = special + 1;
     }
     out += '"';
 }
@@ -444,58 +449,73 @@ bool IsQuotable(const std::vector<uint8_t>& data)
     return true;
 }
 
-void AppendHexWrapped(std::string& out, std::string line, const std::vector<uint8_t>& data)
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Lower-case hexadecimal with at least minDigits digits, as printf's %0*x.
+void AppendHexNumber(std::string& out, uint32_t v, int minDigits)
 {
-    static const char kDigits[] = "0123456789abcdef";
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = kHexDigits[v & 0xF];
+        v >>= 4;
+    } while (v != 0 || n < minDigits);
+    while (n > 0)
+        out += digits[--n];
+}
+
+// The byte list of a value whose line began at lineStart in out, wrapped at 80 columns.
+void AppendHexWrapped(std::string& out, size_t lineStart, const std::vector<uint8_t>& data)
+{
     size_t onLine = 0;
     for (size_t i = 0; i < data.size(); ++i) {
         bool last = i + 1 == data.size();
         // A byte that is not the last is followed by ",", and the line may then need its "\".
         size_t need = last ? 2 : 4;
-        if (onLine > 0 && line.size() + need > kLineWidth) {
-            out += line;
+        if (onLine > 0 && out.size() - lineStart + need > kLineWidth) {
             out += "\\\r\n";
-            line = "  ";
+            lineStart = out.size();
+            out += "  ";
             onLine = 0;
         }
-        line += kDigits[data[i] >> 4];
-        line += kDigits[data[i] & 0xF];
+        out += kHexDigits[data[i] >> 4];
+        out += kHexDigits[data[i] & 0xF];
         if (!last)
-            line += ',';
+            out += ',';
         ++onLine;
     }
-    out += line;
     out += "\r\n";
 }
 
 void AppendValue(std::string& out, const RegValue& v)
 {
-    std::string line;
+    const size_t lineStart = out.size();
     if (v.name.empty())
-        line = "@";
+        out += '@';
     else
-        AppendQuoted(line, v.name);
-    line += '=';
+        AppendQuoted(out, v.name);
+    out += '=';
     if (v.type == REG_SZ && IsQuotable(v.data)) {
-        AppendQuoted(line, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size()));
-        out += line;
+        AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size()));
         out += "\r\n";
         return;
     }
-    char head[32];
     if (v.type == REG_DWORD && v.data.size() == 4) {
         uint32_t d = static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
                      static_cast<uint32_t>(v.data[2]) << 16 | static_cast<uint32_t>(v.data[3]) << 24;
-        std::snprintf(head, sizeof head, "dword:%08x\r\n", d);
-        out += line;
-        out += head;
+        out += "dword:";
+        AppendHexNumber(out, d, 8);
+        out += "\r\n";
         return;
     }
-    if (v.type == REG_BINARY)
-        std::snprintf(head, sizeof head, "hex:");
-    else
-        std::snprintf(head, sizeof head, "hex(%x):", v.type);
-    AppendHexWrapped(out, line + head, v.data);
+    if (v.type == REG_BINARY) {
+        out += "hex:";
+    } else {
+        out += "hex(";
+        AppendHexNumber(out, v.type, 1);
+        out += "):";
+    }
+    AppendHexWrapped(out, lineStart, v.data);
 }
 
 } // namespace
@@ -515,11 +535,38 @@ bool IsStorableName(std::string_view name)
     return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+namespace {
+
+// A handful of values is quicker to scan than to hash.
+constexpr size_t kScanLimit = 8;
+
+} // namespace
+
 RegValue* RegKey::FindValue(std::string_view name)
 {
-    for (RegValue& v : values)
-        if (EqualsNoCase(v.name, name))
-            return &v;
+    if (values.size() <= kScanLimit) {
+        for (RegValue& v : values)
+            if (EqualsNoCase(v.name, name))
+                return &v;
+        return nullptr;
+    }
+    const std::string folded = Fold(name);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_indexed > values.size()) {
+            m_index.clear();
+            m_indexed = 0;
+        }
+        for (; m_indexed < values.size(); ++m_indexed)
+            m_index.try_emplace(Fold(values[m_indexed].name), m_indexed);
+        auto it = m_index.find(folded);
+        if (it == m_index.end())
+            return nullptr;
+        if (it->second < values.size() && EqualsNoCase(values[it->second].name, name))
+            return &values[it->second];
+        // Changed behind the index's back: build it again.
+        m_index.clear();
+        m_indexed = 0;
+    }
     return nullptr;
 }
 
@@ -528,12 +575,73 @@ const RegValue* RegKey::FindValue(std::string_view name) const
     return const_cast<RegKey*>(this)->FindValue(name);
 }
 
+bool RegKey::SetValue(std::string_view name, uint32_t type, const std::vector<uint8_t>& data)
+{
+    if (RegValue* v = FindValue(name)) {
+        if (v->type == type && v->data == data)
+            return false;
+        v->type = type;
+        v->data = data;
+        return true;
+    }
+    values.push_back(RegValue{std::string(name), type, data});
+    return true;
+}
+
+bool RegKey::EraseValue(std::string_view name)
+{
+    RegValue* v = FindValue(name);
+    if (!v)
+        return false;
+    values.erase(values.begin() + (v - values.data()));
+    m_index.clear();
+    m_indexed = 0;
+    return true;
+}
+
+void RegHive::Unindex() const
+{
+    m_index.clear();
+    m_implied.clear();
+    m_indexed = 0;
+}
+
+void RegHive::IndexKey(size_t position) const
+{
+    const std::string folded = Fold(StripKeyPath(keys[position].path));
+    m_index.try_emplace(folded, position);
+    // A path already known brought its ancestors in with it.
+    for (std::string_view p = folded; !p.empty();) {
+        if (!m_implied.emplace(p).second)
+            break;
+        const size_t cut = p.rfind('\\');
+        if (cut == std::string_view::npos)
+            break;
+        p = p.substr(0, cut);
+    }
+}
+
+void RegHive::Index() const
+{
+    if (m_indexed > keys.size())
+        Unindex();
+    for (; m_indexed < keys.size(); ++m_indexed)
+        IndexKey(m_indexed);
+}
+
 RegKey* RegHive::FindKey(std::string_view path)
 {
     path = StripKeyPath(path);
-    for (RegKey& k : keys)
-        if (EqualsNoCase(k.path, path))
-            return &k;
+    const std::string folded = Fold(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        Index();
+        auto it = m_index.find(folded);
+        if (it == m_index.end())
+            return nullptr;
+        if (it->second < keys.size() && EqualsNoCase(StripKeyPath(keys[it->second].path), path))
+            return &keys[it->second];
+        Unindex();
+    }
     return nullptr;
 }
 
@@ -544,11 +652,8 @@ const RegKey* RegHive::FindKey(std::string_view path) const
 
 bool RegHive::KeyExists(std::string_view path) const
 {
-    path = StripKeyPath(path);
-    for (const RegKey& k : keys)
-        if (StartsWithNoCase(k.path, path) && (k.path.size() == path.size() || k.path[path.size()] == '\\'))
-            return true;
-    return false;
+    Index();
+    return m_implied.count(Fold(StripKeyPath(path))) > 0;
 }
 
 RegKey& RegHive::CreateKey(std::string_view pathIn, bool* created)
@@ -561,7 +666,8 @@ RegKey& RegHive::CreateKey(std::string_view pathIn, bool* created)
         const std::string parent = path.substr(0, cut);
         if (parent.find('\\') != std::string::npos)
             CreateKey(parent, created);
-        // After the last key of the parent's subtree, so that the file reads as a tree.
+        // After the last key of the parent's subtree, so that the file reads as a tree. Only a new
+        // key pays for this walk.
         for (size_t i = keys.size(); i-- > 0;) {
             const std::string& p = keys[i].path;
             if (StartsWithNoCase(p, parent) && (p.size() == parent.size() || p[parent.size()] == '\\')) {
@@ -574,6 +680,18 @@ RegKey& RegHive::CreateKey(std::string_view pathIn, bool* created)
         *created = true;
     RegKey key;
     key.path = path;
+    // Positions after the new key move one on; an index that is not whole is built again instead.
+    if (at < keys.size() && m_indexed == keys.size()) {
+        for (auto& [folded, position] : m_index)
+            if (position >= at)
+                ++position;
+        RegKey& added = *keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
+        IndexKey(at);
+        m_indexed = keys.size();
+        return added;
+    }
+    if (at < keys.size())
+        Unindex();
     return *keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
 }
 
@@ -584,7 +702,16 @@ RegParseResult ParseRegFile(std::string_view text)
 
 std::string FormatRegFile(const RegHive& hive)
 {
-    std::string out = "REGEDIT4\r\n\r\n";
+    // Room for the whole text at once: a hive may be megabytes.
+    size_t estimate = 16;
+    for (const RegKey& k : hive.keys) {
+        estimate += k.path.size() + 6;
+        for (const RegValue& v : k.values)
+            estimate += v.name.size() + 3 * v.data.size() + 24;
+    }
+    std::string out;
+    out.reserve(estimate);
+    out += "REGEDIT4\r\n\r\n";
     for (const RegKey& k : hive.keys) {
         out += '[';
         out += k.path;

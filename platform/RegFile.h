@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace corvale {
@@ -18,6 +20,9 @@ struct RegValue
     bool operator==(const RegValue&) const = default;
 };
 
+// Look-ups by name go through indexes that the members keep; the vectors may also be appended to
+// directly (the indexes take new entries in at the next look-up), but any other change goes through
+// the members. Look-ups update the indexes: a hive is not to be read from two threads at once.
 struct RegKey
 {
     std::string path;
@@ -25,7 +30,16 @@ struct RegKey
 
     RegValue* FindValue(std::string_view name);
     const RegValue* FindValue(std::string_view name) const;
-    bool operator==(const RegKey&) const = default;
+    // Adds the value at the end or replaces the one of that name; true when anything changed.
+    bool SetValue(std::string_view name, uint32_t type, const std::vector<uint8_t>& data);
+    // True when there was such a value.
+    bool EraseValue(std::string_view name);
+    bool operator==(const RegKey& other) const { return path == other.path && values == other.values; }
+
+private:
+    // Folded name -> position in values, for values[0, m_indexed).
+    mutable std::unordered_map<std::string, size_t> m_index;
+    mutable size_t m_indexed = 0;
 };
 
 struct RegHive
@@ -39,7 +53,18 @@ struct RegHive
     // Adds the key and its missing parents (below the top-level root), each after its parent's
     // subtree. *created tells whether anything was added.
     RegKey& CreateKey(std::string_view path, bool* created = nullptr);
-    bool operator==(const RegHive&) const = default;
+    bool operator==(const RegHive& other) const { return keys == other.keys; }
+
+private:
+    void Index() const;
+    void IndexKey(size_t position) const;
+    void Unindex() const;
+
+    // Folded path -> position in keys, and the folded paths of every key and its ancestors, for
+    // keys[0, m_indexed).
+    mutable std::unordered_map<std::string, size_t> m_index;
+    mutable std::unordered_set<std::string> m_implied;
+    mutable size_t m_indexed = 0;
 };
 
 struct RegParseResult

@@ -5,7 +5,8 @@
 namespace corvale {
 
 // Value types, numbered as the REGEDIT4 format knows them.
-enum RegType : uint32_t {
+enum RegType : uint32_t
+{
     REG_NONE = 0,
     REG_SZ = 1,
     REG_BINARY = 3,

@@ -3,11 +3,9 @@
 #include "core/conn/AddressText.h"
 #include "core/conn/TimeText.h"
 #include "core/shared/TextCatalogs.h"
+#include "platform/AtomicFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace corvale {
 namespace {
@@ -146,29 +144,6 @@ void ParseRuleLine(std::string_view line, ConnRuleList& list)
     list.push_back(rule);
 }
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-int ReadWholeFile(const std::string& path, std::string& text)
-{
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return errno;
-    char buffer[65536];
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
-    }
-    if (std::ferror(file.get()))
-        return errno ? errno : EIO;
-    return 0;
-}
-
 } // namespace
 
 std::string FormatRules(const ConnRuleList& list, bool isMonitor, std::time_t now)
@@ -207,8 +182,7 @@ void ParseRules(std::string_view text, ConnRuleList& list)
 int ReadRules(const std::string& path, ConnRuleList& list)
 {
     std::string text;
-    errno = 0;
-    if (const int error = ReadWholeFile(path, text))
+    if (const int error = ReadRegularFile(path, text))
         return error;
     ParseRules(text, list);
     return 0;
@@ -216,15 +190,7 @@ int ReadRules(const std::string& path, ConnRuleList& list)
 
 int WriteRules(const std::string& path, const ConnRuleList& list, bool isMonitor)
 {
-    const std::string text = FormatRules(list, isMonitor, std::time(nullptr));
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return errno;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = written ? 0 : (errno ? errno : EIO);
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno ? errno : EIO;
-    return error;
+    return WriteFileAtomically(path, FormatRules(list, isMonitor, std::time(nullptr)));
 }
 
 } // namespace corvale

@@ -1,6 +1,9 @@
 #include "core/shared/SettingsStore.h"
 
+#include "platform/SystemError.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace corvale {
@@ -133,6 +136,7 @@ bool ReadText(Registry& reg, const std::string& key, const std::string& name, st
 
 void ReadSettings(Registry& reg, const std::string& key, std::span<const SettingEntry> entries)
 {
+    const Registry::Batch batch(reg);
     reg.CreateKey(key);
     for (const SettingEntry& entry : entries)
         ReadSetting(reg, key, entry);
@@ -146,6 +150,7 @@ void WriteSetting(Registry& reg, const std::string& key, const SettingEntry& ent
 
 void WriteSettings(Registry& reg, const std::string& key, std::span<const SettingEntry> entries)
 {
+    const Registry::Batch batch(reg);
     for (const SettingEntry& entry : entries)
         WriteSetting(reg, key, entry);
 }
@@ -193,9 +198,30 @@ void SaveShortcutTable(Registry& reg, const AccelTable& table)
     reg.SetValue(kRootKey, kAccelTableName, REG_BINARY, data.data(), static_cast<uint32_t>(data.size()));
 }
 
+std::string SettingsFailureNotice::Take(const RegistryFailure& failure)
+{
+    const std::string file = failure.file.string();
+    const std::string reason = " (" + file + ": " + FormatSystemError(failure.error) + ")";
+    if (failure.kind == RegistryFailure::Read) {
+        if (m_readTold || m_writeTold)
+            return {};
+        m_readTold = true;
+        return "Settings could not be read, defaults are in use" + reason;
+    }
+    if (m_writeTold)
+        return {};
+    m_writeTold = true;
+    const std::string what =
+        m_readTold ? "Settings could not be read or saved" : "Settings could not be saved";
+    if (failure.error == EWOULDBLOCK)
+        return what + ": another process holds the lock on " + file;
+    return what + reason;
+}
+
 WindowLayout ReadWindowLayout(Registry& reg, const RectL& windowRect, int32_t clientWidth)
 {
     WindowLayout l;
+    const Registry::Batch batch(reg);
     reg.CreateKey(kRootKey);
     ReadSetting(reg, kRootKey, {kSizeTypeName, REG_BINARY, &l.sizeType});
     l.windowSize = windowRect;
@@ -216,6 +242,7 @@ void WriteWindowLayout(Registry& reg, const WindowLayout& layout, bool viewBarSh
 {
     WindowLayout l = layout;
     bool shown = viewBarShown;
+    const Registry::Batch batch(reg);
     WriteSetting(reg, kRootKey, {kLastViewName, REG_BINARY, &l.lastView});
     WriteSetting(reg, kRootKey, {kShowViewBarName, REG_BINARY, &shown});
     if (shown) {

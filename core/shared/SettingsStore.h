@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/Registry.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "platform/Registry.h"
 
 namespace corvale {
 
@@ -68,6 +68,18 @@ AccelTable DecodeShortcutTable(const uint8_t* data, size_t length);
 bool LoadShortcutTable(Registry& reg, AccelTable& table);
 void SaveShortcutTable(Registry& reg, const AccelTable& table);
 
+// Tells the user once that the settings cannot be read or saved: the status-bar text for the first
+// failure of each kind, empty for any later one.
+class SettingsFailureNotice
+{
+public:
+    std::string Take(const RegistryFailure& failure);
+
+private:
+    bool m_readTold = false;
+    bool m_writeTold = false;
+};
+
 // The window layout values of the root key.
 struct WindowLayout
 {
@@ -76,7 +88,7 @@ struct WindowLayout
     int32_t viewBarWidth = 0;
     int32_t windowWidth = 0;
     RectL windowSize;
-    int32_t sizeType = 0; // 0 restored, 1 minimised, 2 maximised
+    int32_t sizeType = 0;         // 0 restored, 1 minimised, 2 maximised
     bool applyWindowSize = false; // the stored rectangle is to be applied (size type 0)
 };
 

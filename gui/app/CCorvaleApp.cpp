@@ -1,7 +1,7 @@
 #include "gui/app/CCorvaleApp.h"
 
-#include "gui/app/CMainFrame.h"
 #include "core/shared/SettingsStore.h"
+#include "gui/app/CMainFrame.h"
 
 #include <QCoreApplication>
 
@@ -16,17 +16,20 @@ CCorvaleApp::~CCorvaleApp() = default;
 
 bool CCorvaleApp::InitInstance()
 {
-    m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files);
-    if (!m_pFrame->Create()) {
-        m_pFrame.reset();
-        return false;
-    }
-    m_pFrame->InitialUpdateFrame();
-    QObject::connect(m_pFrame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-
     int32_t sizeType = 0;
-    QueryOrInitValue(m_reg, kRootKey, "MainFrame.Size Type", &sizeType, sizeof sizeType, REG_BINARY);
+    {
+        // What the start reads and writes back goes to the disk in one write, before the window shows.
+        const Registry::Batch batch(m_reg);
+        m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files);
+        if (!m_pFrame->Create()) {
+            m_pFrame.reset();
+            return false;
+        }
+        m_pFrame->InitialUpdateFrame();
+        QObject::connect(m_pFrame.get(), &CMainFrame::closed, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QueryOrInitValue(m_reg, kRootKey, "MainFrame.Size Type", &sizeType, sizeof sizeType, REG_BINARY);
+    }
 
     // Minimising wins over maximising.
     if (m_pFrame->Options().minimize) {

@@ -1,17 +1,17 @@
 #include "gui/app/CMainFrame.h"
 
+#include "core/app/MenuResources.h"
+#include "core/shared/CommandIds.h"
+#include "core/shared/TextCatalogs.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/CFrameSplitter.h"
 #include "gui/app/CSysTray.h"
 #include "gui/app/CViewFrame.h"
-#include "core/shared/CommandIds.h"
 #include "gui/app/CommandTable.h"
-#include "core/app/MenuResources.h"
 #include "gui/app/ShortcutFilter.h"
 #include "gui/app/SignalNotifier.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CFolderBarCtrl.h"
-#include "core/shared/TextCatalogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,10 +55,18 @@ CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, QWidget* 
     setWindowTitle(QString::fromLatin1(kTitle));
     // The frame shows no menu of its own for the tool and status bars.
     setContextMenuPolicy(Qt::NoContextMenu);
+    // Queued when a failure comes from another thread; before the status bar exists the notice waits.
+    m_reg.SetFailureHandler([this](const RegistryFailure& failure) {
+        QMetaObject::invokeMethod(this, [this, failure] {
+            if (const std::string text = m_settingsNotice.Take(failure); !text.empty())
+                ShowNotice(QString::fromStdString(text));
+        });
+    });
 }
 
 CMainFrame::~CMainFrame()
 {
+    m_reg.SetFailureHandler(nullptr);
     if (m_pShortcutFilter != nullptr)
         qApp->removeEventFilter(m_pShortcutFilter);
 }

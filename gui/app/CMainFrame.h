@@ -138,6 +138,7 @@ private:
     FileDialog& m_files;
     AppOptions m_options;
     AppOptionsTable m_optionsTable{m_options};
+    SettingsFailureNotice m_settingsNotice; // settings that cannot be read or saved are told once
     CShortcutTable m_shortcuts;
     InstanceLock m_lock;
 

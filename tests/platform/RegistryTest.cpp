@@ -1,14 +1,19 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/BoundedChild.h"
 #include "platform/RegFile.h"
 #include "platform/TempDir.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,7 +405,10 @@ TEST_F(RegistryTest, FailuresAreReturned)
     EXPECT_EQ(Set(reg, kKey, "X", {1}), ENOTDIR);
     uint8_t b = 0;
     uint32_t size = 1;
-    EXPECT_NE(reg.QueryValue(kKey, "X", nullptr, &b, &size), 0);
+    // The value that could not be saved is kept in memory; nothing of it is on the disk.
+    EXPECT_EQ(Get(reg, kKey, "X"), "\x01");
+    Registry other(Hive());
+    EXPECT_EQ(other.QueryValue(kKey, "X", nullptr, &b, &size), ENOTDIR);
 
     // A directory where the hive should be.
     const fs::path dirHive = m_dir.Path() / "hive.reg";
@@ -409,6 +417,367 @@ TEST_F(RegistryTest, FailuresAreReturned)
     EXPECT_NE(onDir.QueryValue(kKey, "X", nullptr, &b, &size), 0);
     EXPECT_NE(Set(onDir, kKey, "X", {1}), 0);
     EXPECT_TRUE(fs::is_directory(dirHive));
+}
+
+// Every failure the handler is told of, as "read: <error>" or "write: <error>", in order.
+class FailureLog
+{
+public:
+    explicit FailureLog(Registry& reg)
+    {
+        reg.SetFailureHandler([this](const RegistryFailure& f) {
+            m_text += std::string(m_text.empty() ? "" : ", ") +
+                      (f.kind == RegistryFailure::Read ? "read: " : "write: ") + std::strerror(f.error);
+        });
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+std::string Failures(std::initializer_list<std::pair<const char*, int>> list)
+{
+    std::string text;
+    for (const auto& [kind, error] : list)
+        text += std::string(text.empty() ? "" : ", ") + kind + ": " + std::strerror(error);
+    return text;
+}
+
+TEST_F(RegistryTest, ALockHeldByAnotherProcessHoldsUpAWriteOnlyForAWhile)
+{
+    fs::create_directories(Dir());
+    const test::ChildResult child = test::RunBounded(15, [&](std::string& report) {
+        test::LockHolder holder(Hive().string() + ".lock");
+        if (!holder.Holding()) {
+            report = "the holder did not get the lock";
+            return;
+        }
+        {
+            Registry reg(Hive());
+            FailureLog log(reg);
+            if (const int rc = Set(reg, kKey, "A", {1}); rc != EWOULDBLOCK)
+                report += "the first write gave " + std::string(std::strerror(rc)) + "; ";
+            // After one wait that ran out the next write only tries the lock.
+            if (const int rc = Set(reg, kKey, "B", {2}); rc != EWOULDBLOCK)
+                report += "the second write gave " + std::string(std::strerror(rc)) + "; ";
+            if (Get(reg, kKey, "A") != "\x01" || Get(reg, kKey, "B") != "\x02")
+                report += "the unsaved values are not in memory; ";
+            if (fs::exists(Hive()))
+                report += "a hive was written without the lock; ";
+            if (log.Text() != Failures({{"write", EWOULDBLOCK}, {"write", EWOULDBLOCK}}))
+                report += "told: " + log.Text() + "; ";
+
+            holder.Release();
+            if (const int rc = Set(reg, kKey, "C", {3}); rc != 0)
+                report += "the write after the release gave " + std::string(std::strerror(rc)) + "; ";
+            if (reg.WriteCount() != 1)
+                report += "writes: " + std::to_string(reg.WriteCount()) + "; ";
+        }
+        Registry fresh(Hive());
+        if (Get(fresh, kKey, "A") != "\x01" || Get(fresh, kKey, "B") != "\x02" ||
+            Get(fresh, kKey, "C") != "\x03")
+            report += "not everything reached the file; ";
+    });
+    ASSERT_TRUE(child.finished) << child.Describe();
+    EXPECT_EQ(child.report, "");
+}
+
+TEST_F(RegistryTest, WhatCouldNotBeSavedGetsALastChanceWhenTheRegistryGoes)
+{
+    fs::create_directories(Dir());
+    const test::ChildResult child = test::RunBounded(15, [&](std::string& report) {
+        {
+            test::LockHolder holder(Hive().string() + ".lock");
+            Registry reg(Hive());
+            if (Set(reg, kKey, "A", {1}) != EWOULDBLOCK)
+                report += "the write was not held up; ";
+            holder.Release();
+        } // reg goes after the holder has let go
+        Registry fresh(Hive());
+        if (Get(fresh, kKey, "A") != "\x01")
+            report += "the value was lost: " + Get(fresh, kKey, "A");
+    });
+    ASSERT_TRUE(child.finished) << child.Describe();
+    EXPECT_EQ(child.report, "");
+}
+
+TEST_F(RegistryTest, ALinkPlantedAsTheLockFileIsNotFollowed)
+{
+    fs::create_directories(Dir());
+    const fs::path victim = m_dir.Path() / "victim";
+    fs::create_symlink(victim, Hive().string() + ".lock");
+    Registry reg(Hive());
+    FailureLog log(reg);
+    EXPECT_EQ(Set(reg, kKey, "A", {1}), ELOOP);
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_FALSE(fs::exists(Hive()));
+    EXPECT_EQ(log.Text(), Failures({{"write", ELOOP}}));
+}
+
+// A hive path that names something else than a regular file: reads and writes fail at once, say so,
+// and leave it as it is.
+TEST_F(RegistryTest, AHiveThatIsNoRegularFileIsToldAndLeftAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int error;
+        bool (*make)(const fs::path&);
+    } cases[] = {
+        {"fifo", ENOTSUP, [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+        {"zero device", ENOTSUP, [](const fs::path& p) { return test::MakeZeroDevice(p.string()); }},
+        {"directory", EISDIR, [](const fs::path& p) { return ::mkdir(p.c_str(), 0700) == 0; }},
+        {"too big", EFBIG,
+         [](const fs::path& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0600);
+             const bool made = fd >= 0 && ::ftruncate(fd, kMaxReadSize + 1) == 0;
+             ::close(fd);
+             return made;
+         }},
+    };
+    fs::create_directories(Dir());
+    for (const Case& c : cases) {
+        const fs::path hive = Dir() / c.name;
+        if (!c.make(hive)) {
+            ADD_FAILURE() << c.name << " cannot be made here";
+            continue;
+        }
+        struct stat before;
+        ::stat(hive.c_str(), &before);
+        const test::ChildResult child = test::RunBounded(10, [&](std::string& report) {
+            Registry reg(hive);
+            FailureLog log(reg);
+            uint8_t b = 0;
+            uint32_t size = 1;
+            if (const int rc = reg.QueryValue(kKey, "A", nullptr, &b, &size); rc != c.error)
+                report += "read: " + std::string(std::strerror(rc)) + "; ";
+            if (const int rc = Set(reg, kKey, "A", {1}); rc != c.error)
+                report += "write: " + std::string(std::strerror(rc)) + "; ";
+            if (Get(reg, kKey, "A") != "\x01")
+                report += "the value is not kept in memory; ";
+            // One read failure told, however often it is read; each write that fails told.
+            if (log.Text() != Failures({{"read", c.error}, {"write", c.error}}))
+                report += "told: " + log.Text() + "; ";
+        });
+        ASSERT_TRUE(child.finished) << c.name << ": " << child.Describe();
+        EXPECT_EQ(child.report, "") << c.name;
+        struct stat after;
+        ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << c.name;
+        EXPECT_EQ(after.st_size, before.st_size) << c.name;
+    }
+    for (const auto& left : FilesLike(Dir(), ""))
+        EXPECT_EQ(left.filename().string().find(".tmp-"), std::string::npos) << left;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+uid_t OwnerOf(const fs::path& p)
+{
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// Writes as nobody; "" when that worked.
+std::string WriteAsNobody(const fs::path& hive)
+{
+    const test::ChildResult child = test::RunBounded(10, [&](std::string& report) {
+        if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) {
+            report = "setuid failed";
+            return;
+        }
+        Registry reg(hive);
+        if (Get(reg, kKey, "ByRoot") != "\x01")
+            report += "root's value cannot be read: " + Get(reg, kKey, "ByRoot") + "; ";
+        if (const int rc = Set(reg, kKey, "ByUser", {2}); rc != 0)
+            report += "the user's write gave " + std::string(std::strerror(rc)) + "; ";
+    });
+    return child.finished ? child.report : child.Describe();
+}
+
+TEST_F(RegistryTest, APrivilegedRunLeavesTheUsersHiveTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    // The user's existing hive, written by a run as root with the user's configuration directory.
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    const fs::path home = m_dir.Path() / "home";
+    const fs::path hive = home / "registry.reg";
+    fs::create_directories(home);
+    {
+        Registry seed(hive);
+        ASSERT_EQ(Set(seed, kKey, "Seed", {0}), 0);
+    }
+    for (const fs::path& p : {home, hive, fs::path(hive.string() + ".lock")})
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(hive.c_str(), 0640), 0);
+    {
+        Registry asRoot(hive);
+        ASSERT_EQ(Set(asRoot, kKey, "ByRoot", {1}), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(WriteAsNobody(hive), "");
+
+    // A first run as root: every directory and file it makes in the user's home is the user's.
+    const fs::path fresh = m_dir.Path() / "fresh";
+    fs::create_directories(fresh);
+    ASSERT_EQ(::chown(fresh.c_str(), kNobody, kNogroup), 0);
+    const fs::path freshHive = fresh / ".config" / "corvale" / "registry.reg";
+    {
+        Registry asRoot(freshHive);
+        ASSERT_EQ(Set(asRoot, kKey, "ByRoot", {1}), 0);
+    }
+    for (const fs::path& p : {fresh / ".config", fresh / ".config" / "corvale", freshHive,
+                              fs::path(freshHive.string() + ".lock")})
+        EXPECT_EQ(OwnerOf(p), kNobody) << p;
+    ASSERT_EQ(::stat(freshHive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(WriteAsNobody(freshHive), "");
+}
+
+TEST_F(RegistryTest, AHiveTheUserCannotReadIsToldAndNotReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    // What an older version left after a run as root: the user's hive and lock owned by root.
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    fs::create_directories(Dir());
+    {
+        Registry seed(Hive());
+        ASSERT_EQ(Set(seed, kKey, "Seed", {0}), 0);
+    }
+    ASSERT_EQ(::chown(Dir().c_str(), kNobody, kNogroup), 0);
+    const test::ChildResult child = test::RunBounded(10, [&](std::string& report) {
+        if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) {
+            report = "setuid failed";
+            return;
+        }
+        Registry reg(Hive());
+        FailureLog log(reg);
+        uint8_t b = 0;
+        uint32_t size = 1;
+        if (const int rc = reg.QueryValue(kKey, "Seed", nullptr, &b, &size); rc != EACCES)
+            report += "read: " + std::string(std::strerror(rc)) + "; ";
+        if (const int rc = Set(reg, kKey, "X", {1}); rc != EACCES)
+            report += "write: " + std::string(std::strerror(rc)) + "; ";
+        if (log.Text() != Failures({{"read", EACCES}, {"write", EACCES}}))
+            report += "told: " + log.Text() + "; ";
+    });
+    ASSERT_TRUE(child.finished) << child.Describe();
+    EXPECT_EQ(child.report, "");
+    EXPECT_EQ(OwnerOf(Hive()), 0u);
+    Registry reg(Hive());
+    EXPECT_EQ(Get(reg, kKey, "Seed"), std::string(1, '\0'));
+}
+
+TEST_F(RegistryTest, ABatchIsOneWriteOfAllItsValuesMergedWithOthers)
+{
+    Registry reg(Hive());
+    Registry other(Hive());
+    ASSERT_EQ(Set(other, kKey, "Theirs", {9}), 0);
+    struct stat before, after;
+    ASSERT_EQ(::stat(Hive().c_str(), &before), 0);
+    {
+        const Registry::Batch batch(reg);
+        ASSERT_EQ(reg.CreateKey(kConnKey), 0);
+        {
+            const Registry::Batch inner(reg);
+            for (uint8_t i = 0; i < 20; ++i)
+                ASSERT_EQ(Set(reg, kConnKey, "V" + std::to_string(i), {i}), 0);
+        }
+        ASSERT_EQ(Set(reg, kConnKey, "V3", {33}), 0);
+        ASSERT_EQ(reg.DeleteValue(kConnKey, "V4"), 0);
+        EXPECT_EQ(reg.DeleteValue(kConnKey, "V4"), ENOENT);
+        // Reads inside the batch see its writes; the file has none of them yet.
+        EXPECT_EQ(Get(reg, kConnKey, "V3"), "\x21");
+        EXPECT_EQ(Get(reg, kConnKey, "V4"), std::string("error ") + std::strerror(ENOENT));
+        uint32_t longest = 0;
+        EXPECT_EQ(reg.QueryMaxValueLength(kConnKey, &longest), 0);
+        EXPECT_EQ(longest, 1u);
+        ASSERT_EQ(::stat(Hive().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(reg.WriteCount(), 0u);
+        // Another instance writes meanwhile.
+        ASSERT_EQ(Set(other, kKey, "Also theirs", {8}), 0);
+    }
+    EXPECT_EQ(reg.WriteCount(), 1u);
+    Registry fresh(Hive());
+    EXPECT_EQ(Get(fresh, kKey, "Theirs"), "\x09");
+    EXPECT_EQ(Get(fresh, kKey, "Also theirs"), "\x08");
+    EXPECT_EQ(Get(fresh, kConnKey, "V0"), std::string(1, '\0'));
+    EXPECT_EQ(Get(fresh, kConnKey, "V3"), "\x21");
+    EXPECT_EQ(Get(fresh, kConnKey, "V4"), std::string("error ") + std::strerror(ENOENT));
+    EXPECT_EQ(Get(fresh, kConnKey, "V19"), "\x13");
+
+    // A batch that changes nothing writes nothing.
+    {
+        const Registry::Batch batch(reg);
+        ASSERT_EQ(Set(reg, kConnKey, "V3", {33}), 0);
+        ASSERT_EQ(reg.CreateKey(kConnKey), 0);
+    }
+    EXPECT_EQ(reg.WriteCount(), 1u);
+}
+
+// A full disk and a read-only one, in a private mount: the batch that cannot be written leaves none
+// of its values in the file, says so, and goes whole with the next write that can be made.
+TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheFileWithoutAnyOfIt)
+{
+    fs::create_directories(Dir());
+    const test::ChildResult child = test::RunBounded(20, [&](std::string& report) {
+        if (const std::string why = test::MountPrivateTmpfs(Dir().string(), "128k"); !why.empty()) {
+            report = "skip: " + why;
+            return;
+        }
+        Registry reg(Hive());
+        FailureLog log(reg);
+        if (Set(reg, kKey, "Before", {1}) != 0) {
+            report = "the first write failed";
+            return;
+        }
+        const std::string saved = ReadBytes(Hive());
+        const fs::path filler = Dir() / "filler";
+        test::WriteBytes(filler, std::string(160 * 1024, 'f')); // as much as the disk takes
+        {
+            const Registry::Batch batch(reg);
+            Set(reg, kKey, "Small", {2});
+            Set(reg, kKey, "Big", std::vector<uint8_t>(16 * 1024, 3));
+        }
+        if (ReadBytes(Hive()) != saved)
+            report += "the hive changed on a full disk; ";
+        if (Get(reg, kKey, "Small") != "\x02")
+            report += "the unsaved value is not in memory; ";
+        if (log.Text() != Failures({{"write", ENOSPC}}))
+            report += "full disk told: " + log.Text() + "; ";
+        fs::remove(filler);
+        if (Set(reg, kKey, "After", {4}) != 0)
+            report += "the write after freeing space failed; ";
+        {
+            Registry fresh(Hive());
+            if (Get(fresh, kKey, "Small") != "\x02" || Get(fresh, kKey, "Big").size() != 16 * 1024 ||
+                Get(fresh, kKey, "After") != "\x04")
+                report += "the held-back batch did not reach the file; ";
+        }
+        if (::mount(nullptr, Dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            report += "remount failed; ";
+            return;
+        }
+        if (const int rc = Set(reg, kKey, "ReadOnly", {5}); rc != EROFS)
+            report += "read-only disk gave " + std::string(std::strerror(rc)) + "; ";
+        if (Get(reg, kKey, "ReadOnly") != "\x05" || Get(reg, kKey, "Before") != "\x01")
+            report += "values lost on a read-only disk; ";
+    });
+    ASSERT_TRUE(child.finished) << child.Describe();
+    if (child.report.starts_with("skip: "))
+        GTEST_SKIP() << child.report;
+    EXPECT_EQ(child.report, "");
 }
 
 // Sets or clears the variables for one test and puts them back afterwards.

@@ -1,6 +1,7 @@
 corvale_test(SockDiagTest platform/SockDiagTest.cpp)
 corvale_test(SystemErrorTest platform/SystemErrorTest.cpp)
 corvale_test(RegFileTest platform/RegFileTest.cpp)
+corvale_test(AtomicFileTest platform/AtomicFileTest.cpp)
 corvale_test(RegistryTest platform/RegistryTest.cpp)
 corvale_test(ServicesFileTest platform/ServicesFileTest.cpp)
 corvale_test(test_instance_lock platform/InstanceLockTest.cpp)

@@ -2,6 +2,8 @@
 
 #include "ReportTime.h"
 #include "core/conn/AddressText.h"
+#include "platform/AtomicFile.h"
+#include "platform/BoundedChild.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvale {
@@ -374,6 +378,101 @@ TEST_F(RuleFileOnDisk, ArbitraryBytesAreReadWithoutHarm)
                              .localPort = 80,
                              .state = 5,
                              .action = ActionClose}));
+}
+
+// A FIFO or device named as a rule file answers at once instead of holding the window's thread.
+TEST_F(RuleFileOnDisk, FilesThatAreNoRegularFileAreRefusedAtOnce)
+{
+    const std::string fifo = Path("pipe.monitor");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = Path("zero.filter");
+    const bool haveDevice = test::MakeZeroDevice(device);
+    const std::string huge = Path("huge.filter");
+    {
+        std::ofstream out(huge, std::ios::binary);
+    }
+    std::filesystem::resize_file(huge, std::uintmax_t(kMaxReadSize) + 1); // sparse
+
+    const test::ChildResult child = test::RunBounded(10, [&](std::string& report) {
+        const ConnRuleList before = {Rule({.protocol = RuleTcp, .localPort = 22})};
+        struct Case
+        {
+            std::string path;
+            int error;
+        };
+        std::vector<Case> cases = {{fifo, ENOTSUP}, {huge, EFBIG}, {"/dev/zero", ENOTSUP}};
+        if (haveDevice)
+            cases.push_back({device, ENOTSUP});
+        for (const Case& c : cases) {
+            ConnRuleList list = before;
+            if (const int rc = ReadRules(c.path, list); rc != c.error || list != before)
+                report += "reading " + c.path + ": " + std::strerror(rc) + "; ";
+        }
+        for (const std::string& path : {fifo, device}) {
+            if (path == device && !haveDevice)
+                continue;
+            if (const int rc = WriteRules(path, before, true); rc != ENOTSUP)
+                report += "saving over " + path + ": " + std::strerror(rc) + "; ";
+        }
+    });
+    ASSERT_TRUE(child.finished) << child.Describe();
+    EXPECT_EQ(child.report, "");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    if (haveDevice) {
+        EXPECT_TRUE(std::filesystem::is_character_file(device));
+    }
+}
+
+TEST_F(RuleFileOnDisk, SavingKeepsTheFilesModeAndOwner)
+{
+    const std::string path = Path("shared.filter");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(WriteRules(path, {Rule({})}, false), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+    EXPECT_TRUE(Contents(path).starts_with("List: Filter\r\n"));
+}
+
+// Killed at any moment of a save, the file holds the old list or the new one, never a part.
+TEST_F(RuleFileOnDisk, KilledWhileSavingLeavesTheOldOrTheNewFile)
+{
+    ConnRuleList lists[2];
+    for (int i = 0; i < 6000; ++i) {
+        lists[0].push_back(Rule({.protocol = RuleTcp, .localPort = i % 65536, .state = 5}));
+        if (i < 4000)
+            lists[1].push_back(Rule({.protocol = RuleUdp, .localAddr = "10.0.0.1", .localPort = i}));
+    }
+    const std::string path = Path("saved.monitor");
+    ASSERT_EQ(WriteRules(path, lists[0], true), 0);
+    std::mt19937 random(40);
+    for (int trial = 0; trial < 40; ++trial) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int n = 0;; ++n)
+                WriteRules(path, lists[n % 2 == 0 ? 1 : 0], true);
+        }
+        ::usleep(useconds_t(1000 + random() % 20000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        const std::string bytes = Contents(path);
+        ASSERT_TRUE(bytes.starts_with("List: Monitor\r\nGenerated on ")) << "trial " << trial;
+        ASSERT_TRUE(bytes.ends_with("; \r\n")) << "trial " << trial << ": " << bytes.size() << " bytes";
+        ConnRuleList read;
+        ParseRules(bytes, read);
+        ASSERT_TRUE(read == lists[0] || read == lists[1])
+            << "trial " << trial << ": " << read.size() << " rules";
+    }
 }
 
 } // namespace

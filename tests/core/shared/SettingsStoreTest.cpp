@@ -2,6 +2,7 @@
 
 #include "platform/TempDir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,72 @@ TEST_F(SettingsStoreTest, FreshStoreWritesEveryDefaultButTexts)
     EXPECT_EQ(Read(kSection, "General.Sound File").rc, ENOENT);
     EXPECT_TRUE(s.flagOn);
     EXPECT_EQ(s.text, "");
+}
+
+// Each table read or written, the layout and a whole start are one write of the hive each.
+TEST_F(SettingsStoreTest, EachBurstIsOneWrite)
+{
+    Section s;
+    ReadSettings(m_reg, kSection, s.Entries());
+    EXPECT_EQ(m_reg.WriteCount(), 1u);
+    ReadSettings(m_reg, kSection, s.Entries());
+    EXPECT_EQ(m_reg.WriteCount(), 1u) << "nothing missing, nothing written";
+    s.number = 77;
+    s.flagOff = true;
+    WriteSettings(m_reg, kSection, s.Entries());
+    EXPECT_EQ(m_reg.WriteCount(), 2u);
+    ReadWindowLayout(m_reg, {0, 0, 800, 600}, 800);
+    EXPECT_EQ(m_reg.WriteCount(), 3u);
+    WindowLayout layout;
+    layout.lastView = 104;
+    layout.sizeType = 2;
+    WriteWindowLayout(m_reg, layout, true);
+    EXPECT_EQ(m_reg.WriteCount(), 4u);
+
+    // A first start: every section read, the layout, the shortcut table, in one batch.
+    test::TempDir other;
+    Registry fresh(other.Path() / "registry.reg");
+    {
+        const Registry::Batch start(fresh);
+        Section a, b;
+        ReadSettings(fresh, kSection, a.Entries());
+        ReadSettings(fresh, kPingKey, b.Entries());
+        ReadWindowLayout(fresh, {0, 0, 800, 600}, 800);
+        AccelTable table = {{1, 2, 3}};
+        LoadShortcutTable(fresh, table);
+        EXPECT_EQ(fresh.WriteCount(), 0u);
+    }
+    EXPECT_EQ(fresh.WriteCount(), 1u);
+    Registry check(other.Path() / "registry.reg");
+    int32_t lastView = 0;
+    uint32_t size = 4;
+    EXPECT_EQ(check.QueryValue(kRootKey, "MainFrame.LastView", nullptr, &lastView, &size), 0);
+    EXPECT_EQ(lastView, 102);
+}
+
+TEST(SettingsFailureNotice, TellsTheFirstFailureOfEachKindOnce)
+{
+    const std::filesystem::path hive = "/home/ann/.config/corvale/registry.reg";
+    SettingsFailureNotice notice;
+    EXPECT_EQ(notice.Take({RegistryFailure::Read, EACCES, hive}),
+              "Settings could not be read, defaults are in use (/home/ann/.config/corvale/registry.reg: "
+              "Permission denied)");
+    EXPECT_EQ(notice.Take({RegistryFailure::Read, ENOTSUP, hive}), "");
+    EXPECT_EQ(
+        notice.Take({RegistryFailure::Write, EACCES, hive}),
+        "Settings could not be read or saved (/home/ann/.config/corvale/registry.reg: Permission denied)");
+    EXPECT_EQ(notice.Take({RegistryFailure::Write, ENOSPC, hive}), "");
+
+    SettingsFailureNotice busy;
+    EXPECT_EQ(busy.Take({RegistryFailure::Write, EWOULDBLOCK, hive}),
+              "Settings could not be saved: another process holds the lock on "
+              "/home/ann/.config/corvale/registry.reg");
+    EXPECT_EQ(busy.Take({RegistryFailure::Read, EIO, hive}), "") << "told already that nothing is saved";
+
+    SettingsFailureNotice full;
+    EXPECT_EQ(
+        full.Take({RegistryFailure::Write, ENOSPC, hive}),
+        "Settings could not be saved (/home/ann/.config/corvale/registry.reg: No space left on device)");
 }
 
 TEST_F(SettingsStoreTest, WrittenSettingsReadBack)

@@ -16,3 +16,5 @@ corvale_test(test_tray_area gui/app/TrayAreaTest.cpp gui/app/ChildProcess.cpp gu
 # Copies the program and its window module, so both must be built first.
 corvale_test(test_elevated_start gui/app/ElevatedStartTest.cpp)
 add_dependencies(test_elevated_start corvale corvale_window)
+# The window with a hive it cannot use: it starts, tells once, never waits without a bound.
+corvale_test(test_settings_faults gui/app/SettingsFaultsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
