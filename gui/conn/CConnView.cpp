@@ -424,7 +424,9 @@ void CConnView::FinishClose(int firstRefusal)
 
 void CConnView::PlayAlarmSound(bool soundEnabled, int32_t deviceId)
 {
-    if (m_model.Settings().soundPlay && soundEnabled)
+    // Add to monitor over many rows raises an alarm for each: the sound still playing answers
+    // them all without a look at the file for each.
+    if (m_model.Settings().soundPlay && soundEnabled && !m_alarmSound.Busy())
         m_alarmSound.Play(AlarmSound::ResolveFile(m_options.soundFile, ProgramDirectory()), deviceId);
     ReportSoundFailure();
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace corvale::test {
@@ -76,10 +77,18 @@ public:
         return m_nFinished;
     }
 
+    // The threads that read a table, one entry per read.
+    std::vector<std::thread::id> ReadThreads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_readThreads;
+    }
+
     int GetTcpTable(MibTcpTable& table, bool sorted) override
     {
         Gate gate(*this);
         std::lock_guard lock(m_mutex);
+        m_readThreads.push_back(std::this_thread::get_id());
         ++tcpReads;
         lastSorted = sorted;
         if (!m_tcpQueue.empty()) {
@@ -94,6 +103,7 @@ public:
     {
         Gate gate(*this);
         std::lock_guard lock(m_mutex);
+        m_readThreads.push_back(std::this_thread::get_id());
         ++udpReads;
         lastSorted = sorted;
         if (!m_udpQueue.empty()) {
@@ -151,6 +161,7 @@ private:
     std::deque<UdpRead> m_udpQueue;
     int m_setResult = 0;
     bool m_bReadsMayBlock = false;
+    std::vector<std::thread::id> m_readThreads;
 
     std::mutex m_gateMutex;
     std::condition_variable m_gate;

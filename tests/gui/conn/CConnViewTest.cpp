@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -715,26 +716,41 @@ TEST_F(ConnViewTest, BackgroundReadsApplyOnTheUiThreadAndYieldToAModeChange)
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 1; UDP: 1; "));
 }
 
-TEST_F(ConnViewTest, AddToFilterDropsABackgroundReadBegunBeforeIt)
+// Add to filter never reads the tables on the window's thread. A read already under way is the
+// refresh that drops the rows (its tables are diffed under the new rules) and ages them once;
+// without one, a read starts on the worker.
+TEST_F(ConnViewTest, AddToFilterLeavesItsRefreshToTheWorker)
 {
-    m_ip.SetTcp({kEstablished, kListen});
+    m_ip.SetTcp({kEstablished, kListen, Tcp("10.0.0.1", 40001, "10.0.0.3", 443, MIB_TCP_STATE_ESTAB)});
     m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
     m_view->SetBackgroundReads(true);
     m_view->show();
     m_view->OnInitialUpdate();
     m_view->WaitForTableRead();
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(), 2);
+    ASSERT_EQ(Rows(), 3);
     const uint32_t age = m_view->Model().Item(0).newAge;
 
-    // Add to filter refreshes at once; the older read must not age the rows a second time.
+    const int reads = m_ip.tcpReads;
     m_view->Update();
     Select({1});
     m_view->OnCommand(ID_FILTER_ADD);
     m_view->WaitForTableRead();
     QCoreApplication::processEvents();
-    ASSERT_EQ(Rows(), 1);
+    m_view->WaitForTableRead();
+    EXPECT_EQ(m_ip.tcpReads, reads + 1) << "no read of its own beside the one under way";
+    ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(m_view->Model().Item(0).newAge, age + 1);
+
+    Select({1});
+    m_view->OnCommand(ID_FILTER_ADD);
+    EXPECT_EQ(Rows(), 2) << "the row waits for the read";
+    m_view->WaitForTableRead();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), 1);
+    const std::vector<std::thread::id> threads = m_ip.ReadThreads();
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0)
+        << "a table was read on the window's thread";
 }
 
 // The read is held inside the IpHelper while the view goes. Safe means: the destructor waits for
