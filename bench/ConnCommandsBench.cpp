@@ -3,12 +3,19 @@
 // the kernel's are. Measured: the longest time the window's thread is kept from its event loop
 // while a command runs (the command itself, the refresh it asks for, and for Close Connection
 // every event until the worker is done), and the command's whole time.
+//
+// --real-sockets=N (as root): Ctrl+A and Close Connection over N real loopback sockets (established
+// pairs and their listeners) in a namespace of its own, through the kernel's tables; the other
+// benchmarks are not run then.
+#include "SocketLoad.h"
 #include "core/conn/AddressText.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
+#include "netns/NetnsFixture.h"
+#include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -17,9 +24,12 @@
 #include <benchmark/benchmark.h>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace corvale {
@@ -207,6 +217,42 @@ void BM_SelectAllThenClose(benchmark::State& state)
     }
 }
 
+// The kernel's side: every request is a socket lookup and a SOCK_DESTROY, and the refreshes that
+// run meanwhile read the shrinking table on the read worker.
+void BM_SelectAllThenCloseRealSockets(benchmark::State& state, size_t sockets)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::SocketLoad load(bench::SocketLoad::Kind::TcpPairs);
+        if (const int error = load.GrowTo(sockets)) {
+            state.SkipWithError(std::strerror(error));
+            return;
+        }
+        TempHive hive;
+        Registry reg(hive.File());
+        LinuxIpHelper ip;
+        NoAlerts alerts;
+        CConnView view(reg, ip, alerts);
+        view.resize(900, 600);
+        view.show();
+        view.OnInitialUpdate();
+        view.WaitForTableRead();
+        QApplication::processEvents();
+        state.counters["rows"] = double(view.List()->GetItemCount());
+        state.ResumeTiming();
+        Report(state, Measure(
+                          [&] {
+                              view.List()->selectAll();
+                              view.OnCommand(ID_CLOSE_CONNECTION);
+                          },
+                          [&] { return !view.Closing(); }));
+        view.Update();
+        view.WaitForTableRead();
+        QApplication::processEvents();
+        state.counters["tcp_left"] = double(view.Model().TcpCount());
+    }
+}
+
 BENCHMARK(BM_AddToMonitor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RemoveFromMonitor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AddToFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -217,6 +263,35 @@ BENCHMARK(BM_SelectAllThenClose)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
+    size_t realSockets = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--real-sockets=", 15) == 0)
+            realSockets = std::strtoul(argv[i] + 15, nullptr, 10);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    // The namespace is entered before any thread starts, so that the workers are in it too.
+    std::unique_ptr<corvale::test::NetnsFixture> ns;
+    if (realSockets > 0) {
+        if (const std::string why = corvale::test::NetnsFixture::SkipReason(); !why.empty()) {
+            std::fprintf(stderr, "bench_conn_commands: %s\n", why.c_str());
+            return 0;
+        }
+        ns = std::make_unique<corvale::test::NetnsFixture>();
+        if (!ns->Ok() || ns->EnterWithThisThread() != 0) {
+            std::fprintf(stderr, "bench_conn_commands: %s\n", ns->Error().c_str());
+            return 1;
+        }
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark(
+            ("BM_SelectAllThenCloseRealSockets/" + std::to_string(realSockets)).c_str(),
+            corvale::BM_SelectAllThenCloseRealSockets, realSockets)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -3,5 +3,6 @@ if(TARGET corvale_gui)
   corvale_bench(bench_list_row_model ListRowModelBench.cpp LIBS corvale_gui)
   corvale_bench(bench_conn_view ConnViewBench.cpp LIBS corvale_gui)
   # The longest stall of the window's thread while commands run over 100,000 rows.
-  corvale_bench(bench_conn_commands ConnCommandsBench.cpp LIBS corvale_gui)
+  corvale_bench(bench_conn_commands ConnCommandsBench.cpp SocketLoad.cpp
+                ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp LIBS corvale_gui)
 endif()

@@ -25,11 +25,11 @@ int64_t FirstMatchingRule(const ConnRuleList& rules, const ConnKey& key)
     return -1;
 }
 
-size_t ConnRuleMatcher::FieldsHash::operator()(const Fields& f) const
+uint64_t ConnRuleMatcher::Hash(const Fields& f)
 {
     uint64_t h = HashMix((uint64_t(f.localAddr) << 32) | f.localPort);
     h = HashMix(h ^ ((uint64_t(f.remoteAddr) << 32) | f.remotePort));
-    return size_t(HashMix(h ^ f.state));
+    return HashMix(h ^ f.state);
 }
 
 unsigned ConnRuleMatcher::TestedFields(const ConnRule& rule)
@@ -60,7 +60,6 @@ void ConnRuleMatcher::Sync(const ConnRuleList& rules)
     m_rules = rules;
     m_bRemoved = false;
     m_removed.assign(m_rules.size(), 0);
-    m_nextSame.assign(m_rules.size(), -1);
     m_groups.clear();
     m_indexed = m_rules.size() > kWalkLimit;
     if (!m_indexed)
@@ -83,16 +82,16 @@ void ConnRuleMatcher::Sync(const ConnRuleList& rules)
         if (added) {
             m_groups.emplace_back();
             m_groups.back().mask = mask;
-            m_groups.back().first = int64_t(i);
         }
-        Bucket& bucket = m_groups[it->second].rules[Project(values, mask)];
-        if (bucket.head < 0)
-            bucket.head = int64_t(i);
-        else
-            m_nextSame[size_t(bucket.tail)] = int64_t(i);
-        bucket.tail = int64_t(i);
+        Group& group = m_groups[it->second];
+        group.rules.push_back(int64_t(i));
+        group.values.push_back(Project(values, mask));
+        group.hashes.push_back(Hash(group.values.back()));
     }
-    // Groups were made in order of their first rule, so m_groups is ascending by first already.
+    // Groups were made in order of their first rule, so m_groups is ascending by it already. The
+    // indexes refer to the groups' hashes, which stay where they are from here on.
+    for (Group& group : m_groups)
+        group.index.Build(group.hashes);
 }
 
 void ConnRuleMatcher::Remove(size_t index)
@@ -101,14 +100,6 @@ void ConnRuleMatcher::Remove(size_t index)
         m_removed[index] = 1;
         m_bRemoved = true;
     }
-}
-
-int64_t ConnRuleMatcher::FirstAlive(const Bucket& bucket) const
-{
-    // A removed rule never comes back, so the skipped ones stay skipped.
-    while (bucket.head >= 0 && m_removed[size_t(bucket.head)])
-        bucket.head = m_nextSame[size_t(bucket.head)];
-    return bucket.head;
 }
 
 int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
@@ -122,16 +113,19 @@ int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
     }
     int64_t best = -1;
     for (const Group& group : m_groups) {
-        if (best >= 0 && group.first >= best)
+        if (best >= 0 && group.rules.front() >= best)
             break;
-        if (!ProtocolMatches(m_rules[size_t(group.first)], key.udp != 0))
+        if (!ProtocolMatches(m_rules[size_t(group.rules.front())], key.udp != 0))
             continue;
-        const auto it = group.rules.find(Project(key, group.mask));
-        if (it == group.rules.end())
-            continue;
-        const int64_t rule = FirstAlive(it->second);
-        if (rule >= 0 && (best < 0 || rule < best))
-            best = rule;
+        const Fields values = Project(key, group.mask);
+        group.index.Visit(Hash(values), [&](uint32_t entry) {
+            const int64_t rule = group.rules[entry];
+            if (m_removed[size_t(rule)] || !(group.values[entry] == values))
+                return false;
+            if (best < 0 || rule < best)
+                best = rule;
+            return true; // the first alive one of the group is its answer
+        });
     }
     return best;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/conn/ConnKeyIndex.h"
 #include "core/conn/ConnRule.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace corvale {
@@ -38,35 +38,27 @@ private:
         uint32_t state = 0;
         bool operator==(const Fields&) const = default;
     };
-    struct FieldsHash
-    {
-        size_t operator()(const Fields& f) const;
-    };
-    // The rules of one group with the same tested values, ascending from `head` along m_nextSame;
-    // removed rules at the front are stepped over for good.
-    struct Bucket
-    {
-        mutable int64_t head = -1;
-        int64_t tail = -1;
-    };
+    // The rules of one protocol that test the same fields, ascending, indexed by the hash of the
+    // values they test; rules with equal values are visited in ascending order.
     struct Group
     {
-        unsigned mask = 0;                                    // the fields its rules test
-        int64_t first = -1;                                   // its lowest rule index
-        std::unordered_map<Fields, Bucket, FieldsHash> rules; // tested values -> their rules
+        unsigned mask = 0;          // the fields its rules test
+        std::vector<int64_t> rules; // rule indices, ascending
+        std::vector<Fields> values; // per rule: the tested values
+        std::vector<uint64_t> hashes;
+        ConnHashIndex index;
     };
 
     static unsigned TestedFields(const ConnRule& rule);
     static Fields Project(const ConnKey& key, unsigned mask);
 
-    int64_t FirstAlive(const Bucket& bucket) const;
+    static uint64_t Hash(const Fields& f);
 
     ConnRuleList m_rules;
-    std::vector<uint8_t> m_removed;  // per rule of m_rules
-    std::vector<int64_t> m_nextSame; // per rule: the next rule of its bucket, or -1
-    bool m_bRemoved = false;         // some rule is removed: m_rules is no longer what it answers for
+    std::vector<uint8_t> m_removed; // per rule of m_rules
+    bool m_bRemoved = false;        // some rule is removed: m_rules is no longer what it answers for
     bool m_indexed = false;
-    std::vector<Group> m_groups; // ascending by first
+    std::vector<Group> m_groups; // ascending by their first rule
 };
 
 } // namespace corvale
