@@ -4,6 +4,7 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -56,9 +57,22 @@ constexpr int kDrainPollMs = 20;
 // Whatever a device reports, Drain waits no longer than this.
 constexpr int kMaxDrainMs = 2000;
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every failure to standard error on its own, several lines for each attempt to open a
+// device that does not exist; our callers report the error they get back, once.
+void QuietAlsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
+}
+
 } // namespace
 
-AudioOutput::AudioOutput() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+AudioOutput::AudioOutput() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    QuietAlsa();
+}
 
 AudioOutput::~AudioOutput()
 {
@@ -96,38 +110,44 @@ int AudioOutput::Open(int deviceId, const PcmFormat& format)
         snd_pcm_close(pcm);
         return rc;
     }
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    if (snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) < 0)
+        periodFrames = 0;
     m_pcm = pcm;
     m_frameBytes = size_t(snd_pcm_format_physical_width(sample) / 8) * format.channels;
     m_rate = format.samplesPerSec;
+    m_periodMs = int((uint64_t(periodFrames) * 1000 + m_rate - 1) / m_rate);
     return 0;
 }
 
-long AudioOutput::Write(const void* data, size_t bytes, int timeoutMs)
+int AudioOutput::Write(const void* data, size_t bytes, int timeoutMs)
 {
     if (!m_pcm)
         return -EBADF;
     const auto deadline = After(timeoutMs);
     const auto* p = static_cast<const uint8_t*>(data);
     snd_pcm_uframes_t frames = bytes / m_frameBytes;
-    size_t done = 0;
-    while (frames > 0 && !m_interrupted) {
-        const snd_pcm_sframes_t n = snd_pcm_writei(Pcm(m_pcm), p + done, frames);
+    while (frames > 0) {
+        if (m_interrupted)
+            return -EINTR;
+        const snd_pcm_sframes_t n = snd_pcm_writei(Pcm(m_pcm), p, frames);
         if (n > 0) {
-            done += size_t(n) * m_frameBytes;
+            p += size_t(n) * m_frameBytes;
             frames -= snd_pcm_uframes_t(n);
             continue;
         }
         if (n == -EAGAIN || n == 0) {
             const int left = RemainingMs(deadline);
             if (left == 0)
-                break;
+                return -ETIMEDOUT;
             WaitWritable(left);
             continue;
         }
-        if (snd_pcm_recover(Pcm(m_pcm), int(n), 1) < 0)
-            return done > 0 ? long(done) : long(n);
+        if (const int rc = snd_pcm_recover(Pcm(m_pcm), int(n), 1); rc < 0)
+            return rc;
     }
-    return long(done);
+    return 0;
 }
 
 // Not snd_pcm_drain: opened non-blocking it returns at once and leaves the waiting to us, and a
@@ -218,6 +238,7 @@ std::string AudioErrorText(int error)
 
 std::vector<AudioDevice> OutputDevices()
 {
+    QuietAlsa();
     std::vector<AudioDevice> devices;
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)

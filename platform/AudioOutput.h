@@ -32,9 +32,14 @@ public:
 
     int Open(int deviceId, const PcmFormat& format);
     bool IsOpen() const { return m_pcm != nullptr; }
-    // Queues the bytes; waits at most timeoutMs for the device to take them all.
-    // Returns the bytes taken (fewer when the device stopped taking data) or a negative error.
-    long Write(const void* data, size_t bytes, int timeoutMs);
+    // What the open device plays each second, at the rate and frame size it was opened with.
+    uint64_t BytesPerSecond() const { return uint64_t(m_rate) * m_frameBytes; }
+    // How long the device takes to play one period: room for more data comes a period at a time.
+    int PeriodMs() const { return m_periodMs; }
+    // Queues the whole frames of the bytes; waits at most timeoutMs for the device to take them all.
+    // 0 when it took them, -ETIMEDOUT when it had not by then, -EINTR when interrupted, or ALSA's
+    // negative error.
+    int Write(const void* data, size_t bytes, int timeoutMs);
     // Waits until what is queued has been played: starts a stream that holds less than the start
     // threshold, then follows the device's own delay. Bounded by that delay at the start plus a
     // margin, and by 2 s whatever the device says, so a device that stalls cannot hold the caller.
@@ -56,6 +61,7 @@ private:
     void* m_pcm = nullptr; // snd_pcm_t*
     size_t m_frameBytes = 0;
     unsigned m_rate = 0;
+    int m_periodMs = 0;
     int m_wake = -1; // eventfd that Interrupt signals
     std::atomic<bool> m_interrupted{false};
 };

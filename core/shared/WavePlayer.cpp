@@ -1,9 +1,13 @@
 #include "core/shared/WavePlayer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace corvale {
@@ -131,26 +135,75 @@ template <class Source> bool ReadWaveHeader(Source& in, PcmFormat& format, uint3
 
 } // namespace
 
+// The longest wait for the device to take one buffer, whatever the format: a stalled device is
+// given up after one such wait.
+constexpr int kMaxBufferWaitMs = 3000;
+// How long the destructor waits for a stopped thread to release the device before leaving it behind.
+constexpr int kEndWaitMs = 500;
+
+struct WavePlayer::Playback
+{
+    ~Playback() { Release(); }
+
+    bool Prepare();
+    void Stream();
+    void Release();
+
+    PcmFormat format;
+    uint32_t bufferSize = 8192;
+    uint32_t dataSize = 0;
+    std::atomic<bool> busy{false};
+    int32_t deviceId = -1;
+    int32_t lastError = ErrNone;
+    int systemError = 0;
+
+    AudioOutput device;
+    uint8_t* buffers[2] = {nullptr, nullptr};
+    int file = -1;
+    std::atomic<bool> stop{false};
+
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    bool ended = false;
+};
+
+WavePlayer::WavePlayer() : WavePlayer(std::make_shared<Playback>()) {}
+
+WavePlayer::WavePlayer(std::shared_ptr<Playback> playback)
+    : format(playback->format), bufferSize(playback->bufferSize), dataSize(playback->dataSize),
+      busy(playback->busy), deviceId(playback->deviceId), lastError(playback->lastError),
+      systemError(playback->systemError), m_playback(std::move(playback))
+{
+}
+
 WavePlayer::~WavePlayer()
 {
     Stop();
-    Join();
-    Release();
+    if (!m_thread.joinable())
+        return;
+    // Some plugins block in calls that nothing interrupts (opening one whose sound server has
+    // stopped): the thread then keeps the playback alive and ends on its own, and the program
+    // does not wait for it.
+    if (WaitEnded(kEndWaitMs))
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 // Only a file that cannot be opened and a format tag other than PCM fail.
 bool WavePlayer::OpenFile(const std::string& path)
 {
-    m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_file < 0) {
+    int& file = m_playback->file;
+    file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         systemError = errno;
         lastError = ErrFile;
         return false;
     }
-    FileBytes in{m_file};
+    FileBytes in{file};
     if (!ReadWaveHeader(in, format, dataSize)) {
-        ::close(m_file);
-        m_file = -1;
+        ::close(file);
+        file = -1;
         lastError = ErrNotPcm;
         return false;
     }
@@ -166,11 +219,11 @@ bool WavePlayer::ReadHeader(std::span<const uint8_t> bytes)
     return false;
 }
 
-bool WavePlayer::Prepare()
+bool WavePlayer::Playback::Prepare()
 {
     if (format.avgBytesPerSec == 0)
         format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
-    const int rc = format.avgBytesPerSec == 0 ? -EINVAL : m_device.Open(deviceId, format);
+    const int rc = format.avgBytesPerSec == 0 ? -EINVAL : device.Open(deviceId, format);
     if (rc != 0) {
         systemError = rc;
         lastError = ErrDevice;
@@ -178,7 +231,7 @@ bool WavePlayer::Prepare()
     }
     const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
     const size_t bytes = (size_t(bufferSize) + size_t(page) - 1) / size_t(page) * size_t(page);
-    for (auto& buffer : m_buffers) {
+    for (auto& buffer : buffers) {
         void* memory = nullptr;
         if (bytes == 0 || posix_memalign(&memory, size_t(page), bytes) != 0) {
             systemError = ENOMEM;
@@ -190,55 +243,69 @@ bool WavePlayer::Prepare()
     return true;
 }
 
-void WavePlayer::Stream()
+void WavePlayer::Playback::Stream()
 {
-    // Twice a full buffer's playing time: a device that stops taking data cannot hang us longer.
-    const int waitMs = int(uint64_t(bufferSize) * 2000 / format.avgBytesPerSec) + 1;
+    // Twice a full buffer's playing time at the rate the device plays, not at the rate the header
+    // claims, and a period more: room for data comes a period at a time.
+    const uint64_t twiceMs = uint64_t(bufferSize) * 2000 / std::max<uint64_t>(device.BytesPerSecond(), 1);
+    const int waitMs = int(std::min<uint64_t>(twiceMs + uint64_t(device.PeriodMs()) + 1, kMaxBufferWaitMs));
     uint32_t position = 0;
     unsigned n = 0;
-    while (position < dataSize && !m_stop) {
-        uint8_t* buffer = m_buffers[n % 2];
+    while (position < dataSize && !stop) {
+        uint8_t* buffer = buffers[n % 2];
         if (dataSize - position < bufferSize)
             bufferSize = dataSize - position;
-        const size_t got = ReadFull(m_file, buffer, bufferSize);
+        const size_t got = ReadFull(file, buffer, bufferSize);
         if (got == 0)
             break; // the file is shorter than it says: nothing more to play
-        m_device.Write(buffer, got, waitMs);
+        // A device that took nothing for a whole wait has stopped: the rest of the sound would
+        // wait as long again for every buffer, and what it holds will not play out either.
+        if (device.Write(buffer, got, waitMs) != 0)
+            return;
         position += bufferSize;
         ++n;
     }
     // The device holds far more than the last buffer: wait until it has played what it holds,
     // not for one buffer's time, or closing it would cut the sound's end off.
-    m_device.Drain();
+    device.Drain();
 }
 
-void WavePlayer::Release()
+void WavePlayer::Playback::Release()
 {
-    for (auto& buffer : m_buffers) {
+    for (auto& buffer : buffers) {
         std::free(buffer);
         buffer = nullptr;
     }
-    m_device.Close();
-    if (m_file >= 0) {
-        ::close(m_file);
-        m_file = -1;
+    device.Close();
+    if (file >= 0) {
+        ::close(file);
+        file = -1;
     }
 }
 
-void WavePlayer::PlayThread(WavePlayer* player)
+void WavePlayer::PlayThread(std::shared_ptr<Playback> playback)
 {
-    player->busy = true;
-    if (!player->m_stop && player->Prepare())
-        player->Stream();
-    player->Release();
-    player->busy = false;
+    playback->busy = true;
+    if (!playback->stop && playback->Prepare())
+        playback->Stream();
+    playback->Release();
+    playback->busy = false;
+    {
+        std::lock_guard lock(playback->mutex);
+        playback->ended = true;
+    }
+    playback->endedChanged.notify_all();
 }
 
 void WavePlayer::Start()
 {
     Join();
     busy = true;
-    m_thread = std::thread(&WavePlayer::PlayThread, this);
+    {
+        std::lock_guard lock(m_playback->mutex);
+        m_playback->ended = false;
+    }
+    m_thread = std::thread(&WavePlayer::PlayThread, m_playback);
 }
 
 void WavePlayer::Join()
@@ -247,10 +314,17 @@ void WavePlayer::Join()
         m_thread.join();
 }
 
+bool WavePlayer::WaitEnded(int timeoutMs)
+{
+    std::unique_lock lock(m_playback->mutex);
+    return m_playback->endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                             [this] { return m_playback->ended; });
+}
+
 void WavePlayer::Stop()
 {
-    m_stop = true;
-    m_device.Interrupt();
+    m_playback->stop = true;
+    m_playback->device.Interrupt();
 }
 
 } // namespace corvale

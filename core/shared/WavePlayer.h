@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
@@ -12,8 +13,14 @@ namespace corvale {
 
 // Plays one PCM wave file once on a thread of its own, streaming it through two page-aligned
 // buffers. Callers look only at busy. Destroying a player that still plays ends its sound.
+//
+// The fields are the playback's own, which the player's thread shares: a thread held inside the
+// sound system (a plugin waiting for a sound server that has stopped, in calls no interrupt reaches)
+// is left behind by the destructor after a short wait, and frees the playback when it gets out.
 class WavePlayer
 {
+    struct Playback;
+
 public:
     enum Error : int32_t
     {
@@ -25,7 +32,7 @@ public:
         ErrNotPcm = 5,
     };
 
-    WavePlayer() = default;
+    WavePlayer();
     WavePlayer(const WavePlayer&) = delete;
     WavePlayer& operator=(const WavePlayer&) = delete;
     ~WavePlayer();
@@ -34,11 +41,7 @@ public:
     // A wave file's header held in memory, read as OpenFile reads the file's: format and dataSize,
     // false with ErrNotPcm for a format other than PCM.
     bool ReadHeader(std::span<const uint8_t> bytes);
-    bool Prepare();
-    void Stream();
-    void Release();
-    static void PlayThread(WavePlayer* player);
-    // Starts PlayThread on the player's own thread.
+    // Starts the player's thread, which prepares the device, streams the sound and releases both.
     void Start();
     // Waits for the player's thread to end.
     void Join();
@@ -46,20 +49,22 @@ public:
     // Any thread may call it; the player's thread still releases the device and clears busy.
     void Stop();
 
-    PcmFormat format;
-    uint32_t bufferSize = 8192;
-    uint32_t dataSize = 0;
-    std::atomic<bool> busy{false};
-    int32_t deviceId = -1;
-    int32_t lastError = ErrNone;
+    PcmFormat& format;
+    uint32_t& bufferSize; // initially 8192
+    uint32_t& dataSize;
+    std::atomic<bool>& busy;
+    int32_t& deviceId; // -1, ALSA's default
+    int32_t& lastError;
     // The system's code behind lastError: errno for ErrFile, ALSA's negative error for ErrDevice.
-    int systemError = 0;
+    int& systemError;
 
 private:
-    AudioOutput m_device;
-    uint8_t* m_buffers[2] = {nullptr, nullptr};
-    int m_file = -1;
-    std::atomic<bool> m_stop{false};
+    explicit WavePlayer(std::shared_ptr<Playback> playback);
+    static void PlayThread(std::shared_ptr<Playback> playback);
+    // Whether the thread has ended within timeoutMs.
+    bool WaitEnded(int timeoutMs);
+
+    std::shared_ptr<Playback> m_playback;
     std::thread m_thread;
 };
 

@@ -7,6 +7,10 @@
 //   pcm.!default { type corvale_rt  file "/tmp/played.raw"  stall_ms 100 }
 //
 // stall_ms (optional): the device stops consuming that long after it started, as a hung device does.
+// open_stall_ms (optional): opening takes that long, as a plugin waiting for a sound server that has
+// stopped does; the file exists before the wait begins.
+// whole_periods (optional, 0 or 1): the position moves a whole period at a time, as a card's does
+// when it reports its position at each period's interrupt.
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -28,6 +32,8 @@ struct RealtimePcm
     snd_pcm_ioplug_t io{};
     std::string path;
     long stallMs = -1;
+    long openStallMs = -1;
+    bool wholePeriods = false;
     int out = -1;
     int timer = -1;
     size_t frameBytes = 0;
@@ -77,7 +83,9 @@ void Advance(RealtimePcm& p)
     uint64_t ns = ElapsedNs(p.start);
     if (p.stallMs >= 0)
         ns = std::min<uint64_t>(ns, uint64_t(p.stallMs) * 1000000u);
-    const uint64_t due = p.startPlayed + ns * p.io.rate / 1000000000u;
+    uint64_t due = p.startPlayed + ns * p.io.rate / 1000000000u;
+    if (p.wholePeriods && p.io.period_size > 0)
+        due = p.startPlayed + (due - p.startPlayed) / p.io.period_size * p.io.period_size;
     p.played = std::min(std::max(p.played, due), p.written);
     Flush(p);
 }
@@ -225,6 +233,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(corvale_rt)
             p->path = text;
         } else if (key == "stall_ms" && snd_config_get_integer(entry, &number) >= 0) {
             p->stallMs = number;
+        } else if (key == "open_stall_ms" && snd_config_get_integer(entry, &number) >= 0) {
+            p->openStallMs = number;
+        } else if (key == "whole_periods" && snd_config_get_integer(entry, &number) >= 0) {
+            p->wholePeriods = number != 0;
         } else {
             SNDERR("corvale_rt: unknown field %s", id);
             delete p;
@@ -243,6 +255,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC(corvale_rt)
             ::close(p->timer);
         delete p;
         return rc;
+    }
+    if (p->openStallMs > 0) {
+        // Not interrupted by signals: a plugin that waits for its server does not give up either.
+        timespec left{p->openStallMs / 1000, p->openStallMs % 1000 * 1000000};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
     }
     p->io.version = SND_PCM_IOPLUG_VERSION;
     p->io.name = "Corvale real-time test output";

@@ -2,21 +2,30 @@
 
 #include "core/conn/AlarmSound.h"
 
+#include <alsa/asoundlib.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace corvale {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct WaveSpec
 {
@@ -24,7 +33,8 @@ struct WaveSpec
     uint16_t channels = 1;
     uint32_t rate = 8000;
     uint16_t bits = 16;
-    uint32_t declaredData = 0; // 0: the real length
+    uint32_t declaredData = 0;       // 0: the real length
+    uint32_t claimedBytesPerSec = 0; // 0: what the format plays
 };
 
 void Put16(std::string& s, uint16_t v)
@@ -48,7 +58,7 @@ std::string MakeWave(const WaveSpec& spec, const std::string& sound)
     Put16(s, spec.tag);
     Put16(s, spec.channels);
     Put32(s, spec.rate);
-    Put32(s, spec.rate * align);
+    Put32(s, spec.claimedBytesPerSec ? spec.claimedBytesPerSec : spec.rate * align);
     Put16(s, align);
     Put16(s, spec.bits);
     s += "data";
@@ -63,6 +73,76 @@ std::string Pattern(size_t n)
         s[i] = char((i * 7 + i / 251) & 0xff);
     return s;
 }
+
+template <class Predicate> bool WaitFor(Predicate done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Whether a descriptor of this process refers to the file.
+bool OpenHere(const fs::path& file)
+{
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec))
+        if (fs::read_symlink(fd.path(), ec) == file)
+            return true;
+    return false;
+}
+
+size_t ThreadCount()
+{
+    std::error_code ec;
+    return size_t(std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator()));
+}
+
+// What fn writes to standard error.
+template <class Fn> std::string CapturedStderr(Fn fn)
+{
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int ch; (ch = std::fgetc(file)) != EOF;)
+        text += char(ch);
+    std::fclose(file);
+    return text;
+}
+
+// Sets variables for the scope and puts back what was there before.
+class ScopedEnv
+{
+public:
+    explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> set)
+    {
+        for (auto& [name, value] : set) {
+            const char* old = std::getenv(name.c_str());
+            m_old.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : m_old)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_old;
+};
 
 // Points ALSA at a private configuration whose default PCM writes what it receives to a file.
 class WavePlayerTest : public ::testing::Test
@@ -96,17 +176,16 @@ protected:
     }
 
     // The default PCM becomes a device that plays in real time and forgets, when it is stopped or
-    // closed, what it had not played yet; the file then holds what a listener heard. A device that
-    // stalls stops consuming stallMs after it started.
-    void UseRealtimeDevice(long stallMs = -1)
+    // closed, what it had not played yet; the file then holds what a listener heard. The options
+    // are the device's own (tests/fakes/RealtimePcm.cpp): "stall_ms 50" stops it consuming 50 ms
+    // after it started, "open_stall_ms 3000" makes opening it take 3 s.
+    void UseRealtimeDevice(const std::string& options = "")
     {
         const fs::path conf = m_dir / "realtime.conf";
         std::ofstream out(conf);
         out << "pcm_type.corvale_rt { lib \"" << CORVALE_RT_PCM << "\" }\n"
-            << "pcm.!default {\n  type corvale_rt\n  file \"" << m_out.string() << "\"\n";
-        if (stallMs >= 0)
-            out << "  stall_ms " << stallMs << "\n";
-        out << "}\n";
+            << "pcm.!default {\n  type corvale_rt\n  file \"" << m_out.string() << "\"\n  " << options
+            << "\n}\n";
         out.close();
         ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
     }
@@ -320,10 +399,10 @@ TEST_F(WavePlayerTest, AlarmWhilePlayingStartsNoSecondSound)
 }
 
 // What the device still holds when the last buffer has been handed over is played before the
-// device closes, including a sound too short to reach the start threshold.
+// device closes, including a sound too short to reach the start threshold; and a device that makes
+// room a period at a time, as a card does, is not taken for one that stopped.
 TEST_F(WavePlayerTest, EverySoundPlaysToItsEndOnARealTimeDevice)
 {
-    UseRealtimeDevice();
     struct Case
     {
         const char* name;
@@ -334,19 +413,27 @@ TEST_F(WavePlayerTest, EverySoundPlaysToItsEndOnARealTimeDevice)
         {"CD quality, 0.3 s, less than the device holds", {1, 2, 44100, 16, 0}, 44100 * 4 * 3 / 10},
         {"shorter than one buffer", {1, 1, 8000, 16, 0}, 1000},
         {"longer than the device holds", {1, 2, 22050, 16, 0}, 22050 * 4},
+        {"CD quality, 1 s: a buffer plays in less than a period", {1, 2, 44100, 16, 0}, 44100 * 4},
+        {"4 kHz 8-bit mono, 1.5 s: a buffer plays for longer than the device holds",
+         {1, 1, 4000, 8, 0},
+         6000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(m_out);
-        const std::string sound = Pattern(c.bytes);
-        WavePlayer player;
-        ASSERT_TRUE(player.OpenFile(WriteFile("sound.wav", MakeWave(c.spec, sound))));
-        player.Start();
-        player.Join();
-        EXPECT_EQ(player.lastError, WavePlayer::ErrNone);
-        const std::string played = DeviceBytes();
-        EXPECT_EQ(played.size(), sound.size());
-        EXPECT_TRUE(played == sound) << "the played bytes differ from the sound";
+    for (const char* device : {"", "whole_periods 1"}) {
+        SCOPED_TRACE(*device ? "position moves a period at a time" : "position moves with every frame");
+        UseRealtimeDevice(device);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::remove(m_out);
+            const std::string sound = Pattern(c.bytes);
+            WavePlayer player;
+            ASSERT_TRUE(player.OpenFile(WriteFile("sound.wav", MakeWave(c.spec, sound))));
+            player.Start();
+            player.Join();
+            EXPECT_EQ(player.lastError, WavePlayer::ErrNone);
+            const std::string played = DeviceBytes();
+            EXPECT_EQ(played.size(), sound.size());
+            EXPECT_TRUE(played == sound) << "the played bytes differ from the sound";
+        }
     }
 
     fs::remove(m_out);
@@ -361,21 +448,101 @@ TEST_F(WavePlayerTest, EverySoundPlaysToItsEndOnARealTimeDevice)
     EXPECT_TRUE(DeviceBytes() == wave.substr(44)) << "the shipped alarm sound lost bytes";
 }
 
-// The wait for the device to play out follows its delay but has an end: a device that stops
-// consuming does not hold the player's thread.
-TEST_F(WavePlayerTest, DeviceThatStallsDoesNotHoldThePlayer)
+// A device that stops consuming 50 ms after it started holds the player for one wait at most: the
+// wait for it to play out has an end, a stalled write is not followed by one more for every buffer
+// left, and no header's claim about its rate makes the wait longer.
+TEST_F(WavePlayerTest, DeviceThatStallsHoldsThePlayerForOneWaitAtMost)
 {
-    UseRealtimeDevice(50);
-    const std::string sound = Pattern(44100 * 4 * 3 / 10);
-    WavePlayer player;
-    ASSERT_TRUE(player.OpenFile(WriteFile("stall.wav", MakeWave({1, 2, 44100, 16, 0}, sound))));
-    player.Start();
-    for (int i = 0; i < 1000 && player.busy; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(player.busy) << "the player still waits for a device that stalled";
-    player.Stop();
-    player.Join();
-    EXPECT_TRUE(DeviceBytes() == sound.substr(0, 2205 * 4)) << "the device played its first 50 ms";
+    UseRealtimeDevice("stall_ms 50");
+    struct Case
+    {
+        const char* name;
+        WaveSpec spec;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"CD quality, 0.3 s, all of it taken by the device", {1, 2, 44100, 16, 0}, 44100 * 4 * 3 / 10},
+        {"8 kHz 16-bit, 10 s: twenty buffers", {1, 1, 8000, 16, 0}, 8000 * 2 * 10},
+        {"a header that claims 1 byte per second", {1, 1, 8000, 16, 0, 1}, 8000 * 2 * 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_out);
+        const std::string sound = Pattern(c.bytes);
+        WavePlayer player;
+        ASSERT_TRUE(player.OpenFile(WriteFile("stall.wav", MakeWave(c.spec, sound))));
+        player.Start();
+        // One wait is at most 3 s; the waits the player gave up took 20 s and 16,384 s.
+        EXPECT_TRUE(WaitFor([&] { return !player.busy; }, 5s)) << "the player still waits for the device";
+        player.Stop();
+        player.Join();
+        const size_t first50ms = size_t(c.spec.rate) * c.spec.channels * c.spec.bits / 8 / 20;
+        EXPECT_TRUE(DeviceBytes() == sound.substr(0, first50ms)) << "the device played its first 50 ms";
+    }
+}
+
+// Opening a device can block where no interrupt reaches, as a plugin whose sound server has stopped
+// does: destroying the player does not wait for it, and the thread it left behind closes the device
+// and ends once the open returns.
+TEST_F(WavePlayerTest, DestroyingAPlayerDoesNotWaitForADeviceThatBlocksInOpen)
+{
+    UseRealtimeDevice("open_stall_ms 3000");
+    auto player = std::make_unique<WavePlayer>();
+    ASSERT_TRUE(player->OpenFile(WriteFile("sound.wav", MakeWave({}, Pattern(8000 * 2)))));
+    player->Start();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_out); }, 5s)) << "the device was not opened";
+    EXPECT_TRUE(player->busy);
+
+    auto destroyed = std::async(std::launch::async, [&] { player.reset(); });
+    EXPECT_EQ(destroyed.wait_for(2s), std::future_status::ready) << "destruction waits for the open";
+    destroyed.wait();
+    EXPECT_TRUE(WaitFor([&] { return !OpenHere(m_out); }, 10s)) << "the device was never closed";
+    EXPECT_EQ(DeviceBytes(), "") << "a sound stopped before the device opened played";
+}
+
+// ALSA's pulse plugin, the usual default on a desktop, blocks in snd_pcm_open, non-blocking mode or
+// not, while its server does not answer. A server that has stopped is a socket that the kernel
+// still accepts connections on and nobody reads.
+TEST_F(WavePlayerTest, DestroyingAPlayerDoesNotWaitForASoundServerThatHasStopped)
+{
+    if (std::string(CORVALE_PULSE_PCM).empty())
+        GTEST_SKIP() << "ALSA's pulse plugin is not installed";
+    const fs::path socketPath = m_dir / "native";
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    std::ofstream(m_dir / "pulse.conf") << "pcm_type.pulse { lib \"" << CORVALE_PULSE_PCM << "\" }\n"
+                                        << "pcm.!default { type pulse }\n";
+    ::setenv("ALSA_CONFIG_PATH", (m_dir / "pulse.conf").c_str(), 1);
+    // The client library's files stay in the test's directory.
+    const ScopedEnv env({{"PULSE_SERVER", "unix:" + socketPath.string()},
+                         {"PULSE_COOKIE", (m_dir / "cookie").string()},
+                         {"PULSE_CLIENTCONFIG", (m_dir / "client.conf").string()},
+                         {"PULSE_RUNTIME_PATH", m_dir.string()},
+                         {"PULSE_STATE_PATH", m_dir.string()},
+                         {"XDG_CONFIG_HOME", m_dir.string()}});
+    std::ofstream(m_dir / "cookie") << std::string(256, 'c');
+    std::ofstream(m_dir / "client.conf") << "autospawn = no\n";
+    const size_t threadsBefore = ThreadCount();
+
+    auto player = std::make_unique<WavePlayer>();
+    ASSERT_TRUE(player->OpenFile(WriteFile("sound.wav", MakeWave({}, Pattern(8000 * 2)))));
+    player->Start();
+    pollfd connecting{server, POLLIN, 0};
+    ASSERT_EQ(::poll(&connecting, 1, 5000), 1) << "the plugin never called its server";
+    std::this_thread::sleep_for(100ms); // into the wait for the server's answer
+    EXPECT_TRUE(player->busy);
+
+    auto destroyed = std::async(std::launch::async, [&] { player.reset(); });
+    EXPECT_EQ(destroyed.wait_for(2s), std::future_status::ready) << "destruction waits for the server";
+    destroyed.wait();
+    // The server goes away: the plugin gives up, and the thread left behind ends.
+    ::close(server);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }, 10s)) << "a thread still runs";
 }
 
 // Stopping a player, or destroying it, ends its sound: what was not played yet is not played.
@@ -461,6 +628,42 @@ TEST_F(WavePlayerTest, AlarmTellsOnceWhySoundCannotPlay)
     EXPECT_TRUE(silent.Play(good, -1));
     silent.Wait();
     EXPECT_EQ(silent.TakeFailure(), prefix + "audio device \"default\": No such file or directory");
+}
+
+// ALSA prints its own lines for every failed open unless told not to; the alarm tells its failure
+// once, in its own words, and nothing reaches standard error.
+TEST_F(WavePlayerTest, NoSoundCardLeavesStandardErrorQuiet)
+{
+    const std::string prefix = "Alarm sound cannot be played: audio device \"default\": ";
+    struct Case
+    {
+        const char* name;
+        std::string config;
+    };
+    const Case cases[] = {
+        {"the system's configuration, its card gone",
+         "<" + std::string(snd_config_topdir()) +
+             "/alsa.conf>\ndefaults.pcm.card 31\ndefaults.ctl.card 31\n"},
+        {"no configuration at all", ""},
+    };
+    const std::string good = WriteFile("good.wav", MakeWave({}, Pattern(500)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_dir / "alsa.conf") << c.config;
+        ::setenv("ALSA_CONFIG_PATH", (m_dir / "alsa.conf").c_str(), 1);
+        std::string told;
+        const std::string printed = CapturedStderr([&] {
+            AlarmSound alarm;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(alarm.Play(good, -1));
+                alarm.Wait();
+                told += alarm.TakeFailure();
+            }
+            (void)OutputDevices();
+        });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(told, prefix + "No such file or directory");
+    }
 }
 
 TEST_F(WavePlayerTest, StoredDefaultOfAProgramDirectoryThatHasGoneBecomesTheBundledSound)

@@ -8,4 +8,11 @@ add_library(corvale_rt_pcm MODULE fakes/RealtimePcm.cpp)
 target_compile_definitions(corvale_rt_pcm PRIVATE PIC)
 target_link_libraries(corvale_rt_pcm PRIVATE corvale_options ALSA::ALSA)
 add_dependencies(test_wave_player corvale_rt_pcm)
-target_compile_definitions(test_wave_player PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:corvale_rt_pcm>")
+# ALSA's pulse plugin, where it is installed, for a sound server that has stopped answering.
+get_filename_component(alsa_lib_dir "${ALSA_LIBRARY}" DIRECTORY)
+find_file(CORVALE_PULSE_PCM libasound_module_pcm_pulse.so PATHS "${alsa_lib_dir}/alsa-lib" NO_DEFAULT_PATH)
+if(NOT CORVALE_PULSE_PCM)
+  set(CORVALE_PULSE_PCM "")
+endif()
+target_compile_definitions(test_wave_player PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:corvale_rt_pcm>"
+                                                    CORVALE_PULSE_PCM="${CORVALE_PULSE_PCM}")

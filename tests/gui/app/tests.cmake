@@ -16,5 +16,10 @@ corvale_test(test_tray_area gui/app/TrayAreaTest.cpp gui/app/ChildProcess.cpp gu
 # Copies the program and its window module, so both must be built first.
 corvale_test(test_elevated_start gui/app/ElevatedStartTest.cpp)
 add_dependencies(test_elevated_start corvale corvale_window)
+# The program ended while its alarm sound is on a device that blocks, stalls or is missing.
+corvale_test(test_shutdown gui/app/ShutdownTest.cpp gui/app/ChildProcess.cpp)
+add_dependencies(test_shutdown corvale corvale_window corvale_rt_pcm)
+target_compile_definitions(test_shutdown PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:corvale_rt_pcm>"
+                                                 CORVALE_PULSE_PCM="${CORVALE_PULSE_PCM}")
 # The window with a hive it cannot use: it starts, tells once, never waits without a bound.
 corvale_test(test_settings_faults gui/app/SettingsFaultsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
