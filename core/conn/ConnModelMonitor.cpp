@@ -23,7 +23,10 @@ void ConnModel::MonitorStep(ConnItem& item, int listIndex, bool matched, bool cl
         if (!matched)
             return;
         if (!item.visible) {
-            m_rows.AddListItem(item, listIndex, {m_colors.ProtocolText(item.key.udp != 0), m_colors.newBack});
+            // Every row starts in the colours of a new item, whatever its item's age.
+            ConnItem fresh = item;
+            fresh.isNew = true;
+            m_rows.AddListItem(item, listIndex, RowColors(fresh));
             item.visible = true;
         }
         SetRowColor(listIndex, {m_colors.spyText, m_colors.spyBack});
