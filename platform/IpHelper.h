@@ -22,8 +22,32 @@ struct MibUdpRow
     uint32_t dwLocalPort = 0;
 };
 
+// Records of the IPv6 tables, which hold the IPv6 sockets that carry no IPv4 (IPv4-mapped sockets
+// and dual-stack wildcards are in the IPv4 tables). Addresses are 16 bytes in network byte order;
+// ports as in the IPv4 records; a scope id is the interface the socket is bound to (what a
+// link-local address needs to be reached, shown by ss after a "%"), 0 when it is bound to none.
+struct MibTcp6Row
+{
+    uint32_t dwState = 0; // as in MibTcpRow
+    uint8_t ucLocalAddr[16] = {};
+    uint32_t dwLocalScopeId = 0;
+    uint32_t dwLocalPort = 0;
+    uint8_t ucRemoteAddr[16] = {};
+    uint32_t dwRemoteScopeId = 0;
+    uint32_t dwRemotePort = 0;
+};
+
+struct MibUdp6Row
+{
+    uint8_t ucLocalAddr[16] = {};
+    uint32_t dwLocalScopeId = 0;
+    uint32_t dwLocalPort = 0;
+};
+
 using MibTcpTable = std::vector<MibTcpRow>;
 using MibUdpTable = std::vector<MibUdpRow>;
+using MibTcp6Table = std::vector<MibTcp6Row>;
+using MibUdp6Table = std::vector<MibUdp6Row>;
 
 enum MibTcpState : uint32_t
 {
@@ -54,6 +78,13 @@ public:
     virtual int GetTcpTable(MibTcpTable& table, bool sorted) = 0;
     virtual int GetUdpTable(MibUdpTable& table, bool sorted) = 0;
 
+    // Both families at once, for the cost of the IPv4 read alone: each IPv6 socket is in exactly
+    // one of the two tables. Both tables replace the caller's contents, and both are emptied on
+    // failure. With sorted, the IPv4 table is ordered as above and the IPv6 table by local
+    // address (bytes in network order), local port, remote address, remote port (host order).
+    virtual int GetTcpTables(MibTcpTable& table, MibTcp6Table& table6, bool sorted) = 0;
+    virtual int GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted) = 0;
+
     // True when a table read waits on the system long enough (a kernel dump of a large table) to
     // be made off the window's thread; an implementation that answers at once says false.
     virtual bool ReadsMayBlock() const { return false; }
@@ -61,6 +92,9 @@ public:
     // Only state MIB_TCP_STATE_DELETE_TCB is supported: it closes the connection with exactly the
     // row's endpoints. ENOENT when there is none; a listener is never closed.
     virtual int SetTcpEntry(const MibTcpRow& row) = 0;
+    // The same for a row of the IPv6 table, whose endpoints and scope ids name the connection. A
+    // socket that carries IPv4 is closed through its row of the IPv4 table; here it is ENOENT.
+    virtual int SetTcp6Entry(const MibTcp6Row& row) = 0;
 };
 
 } // namespace corvale

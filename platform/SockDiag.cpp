@@ -60,6 +60,38 @@ bool IsV6Only(std::span<const uint8_t> attrs)
     return false;
 }
 
+void FillIpv6(const inet_diag_msg& msg, Ipv6Socket& out)
+{
+    std::memcpy(out.localAddr, msg.id.idiag_src, sizeof out.localAddr);
+    std::memcpy(out.remoteAddr, msg.id.idiag_dst, sizeof out.remoteAddr);
+    out.localPort = msg.id.idiag_sport;
+    out.remotePort = msg.id.idiag_dport;
+    out.ifindex = msg.id.idiag_if;
+    out.state = msg.idiag_state;
+}
+
+MibTcp6Row Tcp6Row(const Ipv6Socket& s, uint32_t state)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    std::memcpy(row.ucLocalAddr, s.localAddr, sizeof row.ucLocalAddr);
+    row.dwLocalScopeId = s.ifindex;
+    row.dwLocalPort = s.localPort;
+    std::memcpy(row.ucRemoteAddr, s.remoteAddr, sizeof row.ucRemoteAddr);
+    row.dwRemoteScopeId = s.ifindex;
+    row.dwRemotePort = s.remotePort;
+    return row;
+}
+
+MibUdp6Row Udp6Row(const Ipv6Socket& s)
+{
+    MibUdp6Row row;
+    std::memcpy(row.ucLocalAddr, s.localAddr, sizeof row.ucLocalAddr);
+    row.dwLocalScopeId = s.ifindex;
+    row.dwLocalPort = s.localPort;
+    return row;
+}
+
 ChunkResult Failed(int error)
 {
     return {true, error, false};
@@ -147,6 +179,15 @@ bool ToIpv4(const inet_diag_msg& msg, bool v6only, Ipv4Socket& out)
            Ipv4Address(msg.id.idiag_dst, v6only, out.remoteAddr);
 }
 
+bool ToIpv6(const inet_diag_msg& msg, bool v6only, Ipv6Socket& out)
+{
+    Ipv4Socket v4;
+    if (msg.idiag_family != AF_INET6 || ToIpv4(msg, v6only, v4))
+        return false;
+    FillIpv6(msg, out);
+    return true;
+}
+
 ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows)
 {
     return WalkReply(datagram, match, [&rows](const inet_diag_msg& msg, bool v6only) {
@@ -168,12 +209,45 @@ ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, M
     });
 }
 
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows,
+                          MibTcp6Table& rows6)
+{
+    return WalkReply(datagram, match, [&rows, &rows6](const inet_diag_msg& msg, bool v6only) {
+        Ipv4Socket s;
+        if (ToIpv4(msg, v6only, s)) {
+            if (const uint32_t state = MibTcpState(s.state); state != 0)
+                rows.push_back({state, s.localAddr, s.localPort, s.remoteAddr, s.remotePort});
+        } else if (msg.idiag_family == AF_INET6) {
+            Ipv6Socket s6;
+            FillIpv6(msg, s6);
+            if (const uint32_t state = MibTcpState(s6.state); state != 0)
+                rows6.push_back(Tcp6Row(s6, state));
+        }
+    });
+}
+
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows,
+                          MibUdp6Table& rows6)
+{
+    return WalkReply(datagram, match, [&rows, &rows6](const inet_diag_msg& msg, bool v6only) {
+        Ipv4Socket s;
+        if (ToIpv4(msg, v6only, s)) {
+            rows.push_back({s.localAddr, s.localPort});
+        } else if (msg.idiag_family == AF_INET6) {
+            Ipv6Socket s6;
+            FillIpv6(msg, s6);
+            rows6.push_back(Udp6Row(s6));
+        }
+    });
+}
+
 ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer)
 {
     bool answered = false;
     ChunkResult result = WalkReply(datagram, match, [&](const inet_diag_msg& msg, bool v6only) {
         answered = true;
         answer.found = ToIpv4(msg, v6only, answer.socket);
+        answer.found6 = ToIpv6(msg, v6only, answer.socket6);
         answer.cookie[0] = msg.id.idiag_cookie[0];
         answer.cookie[1] = msg.id.idiag_cookie[1];
     });
@@ -236,6 +310,28 @@ DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, 
     }
     id.idiag_src[slot] = row.dwLocalAddr;
     id.idiag_dst[slot] = row.dwRemoteAddr;
+    id.idiag_cookie[0] = cookie[0];
+    id.idiag_cookie[1] = cookie[1];
+    return request;
+}
+
+DiagRequest MakeTcp6SocketRequest(uint16_t type, uint16_t flags, const MibTcp6Row& row,
+                                  const uint32_t (&cookie)[2], uint32_t seq)
+{
+    DiagRequest request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | flags;
+    request.header.nlmsg_seq = seq;
+    request.body.sdiag_family = AF_INET6;
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = kAllStates;
+    auto& id = request.body.id;
+    id.idiag_sport = static_cast<uint16_t>(row.dwLocalPort);
+    id.idiag_dport = static_cast<uint16_t>(row.dwRemotePort);
+    std::memcpy(id.idiag_src, row.ucLocalAddr, sizeof id.idiag_src);
+    std::memcpy(id.idiag_dst, row.ucRemoteAddr, sizeof id.idiag_dst);
+    id.idiag_if = row.dwLocalScopeId;
     id.idiag_cookie[0] = cookie[0];
     id.idiag_cookie[1] = cookie[1];
     return request;

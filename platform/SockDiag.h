@@ -52,6 +52,21 @@ struct Ipv4Socket
 // are the wildcard of a socket that is not IPv6-only; other IPv6 sockets give false.
 bool ToIpv4(const inet_diag_msg& msg, bool v6only, Ipv4Socket& out);
 
+// One socket seen as the IPv6 tables show it; addresses and ports in network byte order.
+struct Ipv6Socket
+{
+    uint8_t localAddr[16] = {};
+    uint32_t localPort = 0;
+    uint8_t remoteAddr[16] = {};
+    uint32_t remotePort = 0;
+    uint32_t ifindex = 0; // the interface the socket is bound to, 0 for none
+    uint8_t state = 0;
+};
+
+// The IPv6 view of a diag message: the IPv6 sockets that have no IPv4 view, so that every socket
+// is in exactly one of the two tables.
+bool ToIpv6(const inet_diag_msg& msg, bool v6only, Ipv6Socket& out);
+
 // Replies count only when they answer our request. Sockets come in messages of the request's type.
 struct ReplyMatch
 {
@@ -72,13 +87,20 @@ struct ChunkResult
 // Append the IPv4 rows of one datagram of a TCP or UDP dump to the table.
 ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows);
 ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows);
+// The same, with the IPv6 rows that carry no IPv4 appended to rows6.
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTable& rows,
+                          MibTcp6Table& rows6);
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows,
+                          MibUdp6Table& rows6);
 
 // The socket an exact lookup found: its IPv4 view (found false when there is none, or it has no
-// IPv4 view) and its cookie.
+// IPv4 view), its IPv6 view (found6 likewise) and its cookie.
 struct LookupAnswer
 {
     bool found = false;
     Ipv4Socket socket;
+    bool found6 = false;
+    Ipv6Socket socket6;
     uint32_t cookie[2] = {INET_DIAG_NOCOOKIE, INET_DIAG_NOCOOKIE};
 };
 
@@ -104,5 +126,10 @@ struct DiagRequest
 // AF_INET6 the endpoints are written as IPv4-mapped addresses.
 DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,
                                  const uint32_t (&cookie)[2], uint32_t seq);
+
+// The same for a row of the IPv6 table, in AF_INET6; the kernel's lookup takes the local scope id
+// as the interface, which a socket bound to one must be asked with.
+DiagRequest MakeTcp6SocketRequest(uint16_t type, uint16_t flags, const MibTcp6Row& row,
+                                  const uint32_t (&cookie)[2], uint32_t seq);
 
 } // namespace corvale::sockdiag

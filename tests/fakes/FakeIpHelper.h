@@ -48,6 +48,18 @@ public:
         std::lock_guard lock(m_mutex);
         m_udpQueue.push_back({result, std::move(table)});
     }
+    // The IPv6 tables that GetTcpTables and GetUdpTables answer beside the IPv4 read, which they
+    // take from the IPv4 table or queue as GetTcpTable and GetUdpTable do (and count as such).
+    void SetTcp6(MibTcp6Table table)
+    {
+        std::lock_guard lock(m_mutex);
+        m_tcp6 = std::move(table);
+    }
+    void SetUdp6(MibUdp6Table table)
+    {
+        std::lock_guard lock(m_mutex);
+        m_udp6 = std::move(table);
+    }
     void SetSetTcpEntryResult(int result) { m_setResult = result; }
     void SetReadsMayBlock(bool on) { m_bReadsMayBlock = on; }
     bool ReadsMayBlock() const override { return m_bReadsMayBlock; }
@@ -129,10 +141,36 @@ public:
     // When set, answers SetTcpEntry in place of the scripted result (outside the fake's lock).
     std::function<int(const MibTcpRow&)> onSetTcpEntry;
 
+    int GetTcpTables(MibTcpTable& table, MibTcp6Table& table6, bool sorted) override
+    {
+        const int result = GetTcpTable(table, sorted);
+        std::lock_guard lock(m_mutex);
+        if (result != 0)
+            table.clear();
+        table6 = result == 0 ? m_tcp6 : MibTcp6Table();
+        return result;
+    }
+    int GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted) override
+    {
+        const int result = GetUdpTable(table, sorted);
+        std::lock_guard lock(m_mutex);
+        if (result != 0)
+            table.clear();
+        table6 = result == 0 ? m_udp6 : MibUdp6Table();
+        return result;
+    }
+    int SetTcp6Entry(const MibTcp6Row& row) override
+    {
+        std::lock_guard lock(m_mutex);
+        setTcp6EntryCalls.push_back(row);
+        return m_setResult;
+    }
+
     int tcpReads = 0;
     int udpReads = 0;
     bool lastSorted = false;
     std::vector<MibTcpRow> setTcpEntryCalls;
+    std::vector<MibTcp6Row> setTcp6EntryCalls;
 
 private:
     // Waits while reads are held; counts the read as finished when it goes out of scope.
@@ -159,6 +197,8 @@ private:
     UdpRead m_udp;
     std::deque<TcpRead> m_tcpQueue;
     std::deque<UdpRead> m_udpQueue;
+    MibTcp6Table m_tcp6;
+    MibUdp6Table m_udp6;
     int m_setResult = 0;
     bool m_bReadsMayBlock = false;
     std::vector<std::thread::id> m_readThreads;

@@ -1,10 +1,14 @@
 #include "netns/SsTable.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace corvale::test {
 
@@ -19,8 +23,9 @@ struct SsRow
     uint32_t remotePort = 0;
 };
 
-// Runs ss -H<flags> and passes each row that carries IPv4 to add; false on any unreadable line.
-template <class Add> bool ReadSs(const NetnsFixture& ns, const std::string& flags, Add&& add)
+// Runs ss -H<flags> and passes each row's state number and endpoint texts to add, which answers
+// false for a line it cannot read; false then, or when ss failed.
+template <class Add> bool ReadSsLines(const NetnsFixture& ns, const std::string& flags, Add&& add)
 {
     int status = 0;
     const std::string output = ns.Exec({"ss", "-H" + flags}, &status);
@@ -33,16 +38,75 @@ template <class Add> bool ReadSs(const NetnsFixture& ns, const std::string& flag
         std::string state, recvQ, sendQ, local, remote;
         if (!(fields >> state >> recvQ >> sendQ >> local >> remote))
             continue;
-        SsRow row;
-        row.state = SsStateNumber(state);
-        if (row.state == 0)
+        const uint32_t number = SsStateNumber(state);
+        if (number == 0 || !add(number, local, remote))
             return false;
+    }
+    return true;
+}
+
+// Runs ss -H<flags> and passes each row that carries IPv4 to add; false on any unreadable line.
+template <class Add> bool ReadSs(const NetnsFixture& ns, const std::string& flags, Add&& add)
+{
+    return ReadSsLines(ns, flags, [&](uint32_t state, const std::string& local, const std::string& remote) {
+        SsRow row;
+        row.state = state;
         const bool localV4 = ParseSsEndpoint(local, row.localAddr, row.localPort);
         const bool remoteV4 = ParseSsEndpoint(remote, row.remoteAddr, row.remotePort);
         if (localV4 && remoteV4)
             add(row);
+        return true;
+    });
+}
+
+// The namespace's interface indexes by name, from `ip -o link`.
+std::vector<std::pair<std::string, uint32_t>> Interfaces(const NetnsFixture& ns)
+{
+    std::vector<std::pair<std::string, uint32_t>> interfaces;
+    std::istringstream lines(ns.Exec({"ip", "-o", "link", "show"}));
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "7: veth0@if8: <BROADCAST,...": the name ends at ':' or at '@' before the peer's index.
+        std::istringstream fields(line);
+        std::string index, name;
+        if (!(fields >> index >> name))
+            continue;
+        name = name.substr(0, std::min(name.find('@'), name.rfind(':')));
+        interfaces.emplace_back(name, static_cast<uint32_t>(std::strtoul(index.c_str(), nullptr, 10)));
     }
-    return true;
+    return interfaces;
+}
+
+// Runs ss -H<flags> and passes each row to add4 when it carries IPv4, to add6 when it is a pure
+// IPv6 row; false on any unreadable line or an interface name that the namespace does not have.
+template <class Add4, class Add6>
+bool ReadSsBoth(const NetnsFixture& ns, const std::string& flags, Add4&& add4, Add6&& add6)
+{
+    const auto interfaces = Interfaces(ns);
+    return ReadSsLines(ns, flags, [&](uint32_t state, const std::string& local, const std::string& remote) {
+        SsRow row;
+        row.state = state;
+        if (ParseSsEndpoint(local, row.localAddr, row.localPort) &&
+            ParseSsEndpoint(remote, row.remoteAddr, row.remotePort)) {
+            add4(row);
+            return true;
+        }
+        MibTcp6Row row6;
+        row6.dwState = state;
+        std::string ifname, remoteIfname;
+        if (!ParseSsEndpoint6(local, row6.ucLocalAddr, ifname, row6.dwLocalPort) ||
+            !ParseSsEndpoint6(remote, row6.ucRemoteAddr, remoteIfname, row6.dwRemotePort))
+            return false;
+        if (!ifname.empty()) {
+            const auto found = std::find_if(interfaces.begin(), interfaces.end(),
+                                            [&](const auto& entry) { return entry.first == ifname; });
+            if (found == interfaces.end())
+                return false;
+            row6.dwLocalScopeId = row6.dwRemoteScopeId = found->second;
+        }
+        add6(row6);
+        return true;
+    });
 }
 
 } // namespace
@@ -94,6 +158,66 @@ bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port)
         return false;
     addr = v4.s_addr;
     return true;
+}
+
+bool ParseSsEndpoint6(std::string_view text, uint8_t (&addr)[16], std::string& ifname, uint32_t& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view host = text.substr(0, colon);
+    const std::string_view portText = text.substr(colon + 1);
+    if (portText == "*") {
+        port = 0;
+    } else {
+        uint16_t value = 0;
+        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+        if (ec != std::errc() || end != portText.data() + portText.size())
+            return false;
+        port = htons(value);
+    }
+    ifname.clear();
+    if (const size_t percent = host.find('%'); percent != std::string_view::npos) {
+        ifname = host.substr(percent + 1);
+        host = host.substr(0, percent);
+    }
+    if (host == "*") {
+        std::memset(addr, 0, sizeof addr);
+        return true;
+    }
+    if (!host.starts_with('[') || !host.ends_with(']'))
+        return false;
+    return inet_pton(AF_INET6, std::string(host.substr(1, host.size() - 2)).c_str(), addr) == 1;
+}
+
+bool SsTcpTables(const NetnsFixture& ns, MibTcpTable& table, MibTcp6Table& table6)
+{
+    table.clear();
+    table6.clear();
+    return ReadSsBoth(
+        ns, "tan",
+        [&](const SsRow& r) {
+            table.push_back({r.state, r.localAddr, r.localPort, r.remoteAddr, r.remotePort});
+        },
+        [&](const MibTcp6Row& r) { table6.push_back(r); });
+}
+
+bool SsUdpTables(const NetnsFixture& ns, MibUdpTable& table, MibUdp6Table& table6)
+{
+    table.clear();
+    table6.clear();
+    return ReadSsBoth(
+        ns, "uan",
+        [&](const SsRow& r) {
+            table.push_back({r.localAddr, r.localPort});
+        },
+        [&](const MibTcp6Row& r) {
+            MibUdp6Row row;
+            std::memcpy(row.ucLocalAddr, r.ucLocalAddr, sizeof row.ucLocalAddr);
+            row.dwLocalScopeId = r.dwLocalScopeId;
+            row.dwLocalPort = r.dwLocalPort;
+            table6.push_back(row);
+        });
 }
 
 MibTcpTable SsTcpTable(const NetnsFixture& ns, bool& ok)

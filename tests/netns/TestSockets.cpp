@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,7 +37,10 @@ SockAddr MakeAddr(const std::string& addr, uint16_t port)
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&result.storage);
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(port);
-        inet_pton(AF_INET6, addr.c_str(), &in6->sin6_addr);
+        const size_t percent = addr.find('%');
+        inet_pton(AF_INET6, addr.substr(0, percent).c_str(), &in6->sin6_addr);
+        if (percent != std::string::npos)
+            in6->sin6_scope_id = if_nametoindex(addr.substr(percent + 1).c_str());
         result.length = sizeof *in6;
         result.family = AF_INET6;
     }
@@ -146,9 +150,9 @@ Fd UdpBind(const std::string& addr, uint16_t port, bool v6only)
     return Bound(SOCK_DGRAM, addr, port, v6only);
 }
 
-Fd TcpListenReusePort(const std::string& addr, uint16_t port)
+Fd TcpListenReusePort(const std::string& addr, uint16_t port, bool v6only)
 {
-    Fd sock = Bound(SOCK_STREAM, addr, port, false, true);
+    Fd sock = Bound(SOCK_STREAM, addr, port, v6only, true);
     if (sock.Valid() && listen(sock.Get(), 4096) != 0)
         return Fd();
     return sock;
@@ -178,6 +182,40 @@ MibTcpRow RowOf(const Fd& sock, uint32_t state)
         remote.ss_family = local.ss_family;
     Unwrap(local, row.dwLocalAddr, row.dwLocalPort);
     Unwrap(remote, row.dwRemoteAddr, row.dwRemotePort);
+    return row;
+}
+
+MibTcp6Row Row6Of(const Fd& sock, uint32_t state)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    sockaddr_in6 local{};
+    sockaddr_in6 remote{};
+    socklen_t length = sizeof local;
+    getsockname(sock.Get(), reinterpret_cast<sockaddr*>(&local), &length);
+    length = sizeof remote;
+    getpeername(sock.Get(), reinterpret_cast<sockaddr*>(&remote), &length);
+    std::memcpy(row.ucLocalAddr, &local.sin6_addr, sizeof row.ucLocalAddr);
+    std::memcpy(row.ucRemoteAddr, &remote.sin6_addr, sizeof row.ucRemoteAddr);
+    row.dwLocalPort = local.sin6_port;
+    row.dwRemotePort = remote.sin6_port;
+    int ifindex = 0;
+    length = sizeof ifindex;
+    getsockopt(sock.Get(), SOL_SOCKET, SO_BINDTOIFINDEX, &ifindex, &length);
+    row.dwLocalScopeId = row.dwRemoteScopeId = static_cast<uint32_t>(ifindex);
+    return row;
+}
+
+MibTcp6Row Row6(uint32_t state, const std::string& local, uint16_t localPort, const std::string& remote,
+                uint16_t remotePort, uint32_t scope)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    inet_pton(AF_INET6, local.c_str(), row.ucLocalAddr);
+    inet_pton(AF_INET6, remote.c_str(), row.ucRemoteAddr);
+    row.dwLocalPort = htons(localPort);
+    row.dwRemotePort = htons(remotePort);
+    row.dwLocalScopeId = row.dwRemoteScopeId = scope;
     return row;
 }
 

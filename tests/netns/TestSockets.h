@@ -26,7 +26,8 @@ private:
 };
 
 // Sockets for tests, on textual addresses of either family ("127.0.0.1", "::ffff:127.0.0.1",
-// "::"). Each answers an invalid Fd on failure, with errno set.
+// "::", "fe80::1%veth0" with the interface of the calling thread's namespace). Each answers an
+// invalid Fd on failure, with errno set.
 Fd TcpListen(const std::string& addr, uint16_t port, bool v6only = false);
 Fd TcpConnect(const std::string& addr, uint16_t port);
 // A connection from a chosen local port.
@@ -37,12 +38,16 @@ Fd TcpConnectNonBlocking(const std::string& addr, uint16_t port);
 Fd UdpBind(const std::string& addr, uint16_t port, bool v6only = false);
 int UdpConnect(const Fd& sock, const std::string& addr, uint16_t port);
 // Sockets that share their port with others bound the same way (SO_REUSEPORT).
-Fd TcpListenReusePort(const std::string& addr, uint16_t port);
+Fd TcpListenReusePort(const std::string& addr, uint16_t port, bool v6only = false);
 Fd UdpBindReusePort(const std::string& addr, uint16_t port);
 
 // The socket's endpoints as a table row (IPv4, network byte order; IPv4-mapped addresses of IPv6
 // sockets unwrapped), with the given state.
 MibTcpRow RowOf(const Fd& sock, uint32_t state);
+
+// The same as an IPv6 table row: addresses as they are, both scope ids the interface the socket
+// is bound to.
+MibTcp6Row Row6Of(const Fd& sock, uint32_t state);
 
 // The error a socket reports on its next receive, waiting for it at most waitMs: ETIMEDOUT when
 // nothing came, 0 when data or an orderly end arrived instead.
@@ -55,5 +60,9 @@ bool SetNetAdmin(bool on, bool permanently = false);
 // An IPv4 address or port as a row field.
 uint32_t Ipv4(const std::string& dotted);
 uint32_t Port(uint16_t port);
+
+// An IPv6 table row from textual addresses.
+MibTcp6Row Row6(uint32_t state, const std::string& local, uint16_t localPort, const std::string& remote,
+                uint16_t remotePort, uint32_t scope = 0);
 
 } // namespace corvale::test

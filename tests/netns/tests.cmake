@@ -5,7 +5,8 @@ target_include_directories(corvale_netns PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvale_netns PUBLIC corvale_core)
 
 corvale_test(NetnsFixtureTest netns/NetnsFixtureTest.cpp LIBS corvale_netns)
-corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/SsTable.cpp LIBS corvale_netns)
+corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/LinuxIpHelperIpv6Test.cpp
+             netns/LinuxIpHelperFixture.cpp netns/SsTable.cpp LIBS corvale_netns)
 
 if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)

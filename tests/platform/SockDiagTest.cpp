@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ struct DiagSocket
     uint16_t dport = 0;
     std::optional<uint8_t> v6only; // the INET_DIAG_SKV6ONLY attribute, when present
     uint32_t cookie[2] = {0, 0};
+    uint32_t ifindex = 0; // the interface the socket is bound to
 };
 
 // Writes netlink messages as the kernel sends them.
@@ -79,6 +81,7 @@ public:
         std::memcpy(msg.id.idiag_dst, s.dst.data(), sizeof msg.id.idiag_dst);
         msg.id.idiag_cookie[0] = s.cookie[0];
         msg.id.idiag_cookie[1] = s.cookie[1];
+        msg.id.idiag_if = s.ifindex;
         std::vector<uint8_t> payload(sizeof msg);
         std::memcpy(payload.data(), &msg, sizeof msg);
         // The kernel puts INET_DIAG_SHUTDOWN first; the IPv6-only flag comes after it.
@@ -147,21 +150,45 @@ bool SameRow(const MibTcpRow& a, const MibTcpRow& b)
            a.dwRemoteAddr == b.dwRemoteAddr && a.dwRemotePort == b.dwRemotePort;
 }
 
-// Which sockets the IPv4 tables show, and as what.
-struct Ipv4ViewCase
+bool SameRow(const MibTcp6Row& a, const MibTcp6Row& b)
+{
+    return a.dwState == b.dwState && std::memcmp(a.ucLocalAddr, b.ucLocalAddr, 16) == 0 &&
+           a.dwLocalScopeId == b.dwLocalScopeId && a.dwLocalPort == b.dwLocalPort &&
+           std::memcmp(a.ucRemoteAddr, b.ucRemoteAddr, 16) == 0 && a.dwRemoteScopeId == b.dwRemoteScopeId &&
+           a.dwRemotePort == b.dwRemotePort;
+}
+
+MibTcp6Row Row6(uint32_t state, const char* local, uint16_t localPort, const char* remote,
+                uint16_t remotePort, uint32_t scope = 0)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    inet_pton(AF_INET6, local, row.ucLocalAddr);
+    row.dwLocalScopeId = scope;
+    row.dwLocalPort = htons(localPort);
+    inet_pton(AF_INET6, remote, row.ucRemoteAddr);
+    row.dwRemoteScopeId = scope;
+    row.dwRemotePort = htons(remotePort);
+    return row;
+}
+
+// Which table shows a socket, and as what: the IPv4 tables the sockets that carry IPv4, the IPv6
+// tables the other IPv6 sockets as the kernel gives them, and no socket in both.
+struct TableViewCase
 {
     const char* name;
     DiagSocket socket;
-    std::optional<MibTcpRow> row; // nothing when the socket must not be listed
+    std::optional<MibTcpRow> row;   // its IPv4 row
+    std::optional<MibTcp6Row> row6; // its IPv6 row
 };
 
-class Ipv4View : public testing::TestWithParam<Ipv4ViewCase>
+class TableView : public testing::TestWithParam<TableViewCase>
 {
 };
 
-TEST_P(Ipv4View, TcpAndUdpTablesAgree)
+TEST_P(TableView, TcpAndUdpTablesAgree)
 {
-    const Ipv4ViewCase& c = GetParam();
+    const TableViewCase& c = GetParam();
     Datagram datagram;
     datagram.Socket(c.socket).Done();
 
@@ -171,56 +198,114 @@ TEST_P(Ipv4View, TcpAndUdpTablesAgree)
     EXPECT_EQ(tcpResult.error, 0);
     MibUdpTable udp;
     ParseUdpChunk(datagram.Span(), kMatch, udp);
+    MibTcpTable tcpOfBoth;
+    MibTcp6Table tcp6;
+    const ChunkResult bothResult = ParseTcpChunk(datagram.Span(), kMatch, tcpOfBoth, tcp6);
+    EXPECT_TRUE(bothResult.done);
+    EXPECT_EQ(bothResult.error, 0);
+    MibUdpTable udpOfBoth;
+    MibUdp6Table udp6;
+    ParseUdpChunk(datagram.Span(), kMatch, udpOfBoth, udp6);
 
-    if (!c.row) {
-        EXPECT_TRUE(tcp.empty());
-        EXPECT_TRUE(udp.empty());
-        return;
+    ASSERT_EQ(tcp.size(), c.row ? 1u : 0u);
+    ASSERT_EQ(udp.size(), c.row ? 1u : 0u);
+    ASSERT_EQ(tcpOfBoth.size(), tcp.size());
+    ASSERT_EQ(udpOfBoth.size(), udp.size());
+    if (c.row) {
+        EXPECT_TRUE(SameRow(tcp[0], *c.row));
+        EXPECT_TRUE(SameRow(tcpOfBoth[0], *c.row));
+        EXPECT_EQ(udp[0].dwLocalAddr, c.row->dwLocalAddr);
+        EXPECT_EQ(udp[0].dwLocalPort, c.row->dwLocalPort);
+        EXPECT_EQ(udpOfBoth[0].dwLocalAddr, c.row->dwLocalAddr);
+        EXPECT_EQ(udpOfBoth[0].dwLocalPort, c.row->dwLocalPort);
     }
-    ASSERT_EQ(tcp.size(), 1u);
-    EXPECT_TRUE(SameRow(tcp[0], *c.row));
-    ASSERT_EQ(udp.size(), 1u);
-    EXPECT_EQ(udp[0].dwLocalAddr, c.row->dwLocalAddr);
-    EXPECT_EQ(udp[0].dwLocalPort, c.row->dwLocalPort);
+
+    ASSERT_EQ(tcp6.size(), c.row6 ? 1u : 0u);
+    ASSERT_EQ(udp6.size(), c.row6 ? 1u : 0u);
+    if (c.row6) {
+        EXPECT_TRUE(SameRow(tcp6[0], *c.row6));
+        EXPECT_EQ(std::memcmp(udp6[0].ucLocalAddr, c.row6->ucLocalAddr, 16), 0);
+        EXPECT_EQ(udp6[0].dwLocalScopeId, c.row6->dwLocalScopeId);
+        EXPECT_EQ(udp6[0].dwLocalPort, c.row6->dwLocalPort);
+    }
 }
 
-const Ipv4ViewCase kIpv4ViewCases[] = {
+const TableViewCase kTableViewCases[] = {
     {"Ipv4Connection",
      {AF_INET, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 5555, {}, {}},
-     MibTcpRow{MIB_TCP_STATE_ESTAB, A("10.0.0.1"), P(80), A("10.0.0.2"), P(5555)}},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("10.0.0.1"), P(80), A("10.0.0.2"), P(5555)},
+     {}},
     {"Ipv4Listener",
      {AF_INET, kTcpListen, V4("0.0.0.0"), 22, V4("0.0.0.0"), 0, {}, {}},
-     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(22), 0, 0}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(22), 0, 0},
+     {}},
+    {"Ipv4BoundToAnInterface",
+     {AF_INET, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 5555, {}, {}, 3},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("10.0.0.1"), P(80), A("10.0.0.2"), P(5555)},
+     {}},
     {"MappedConnection",
      {AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 443, V6("::ffff:192.168.1.7"), 40000, {}, {}},
-     MibTcpRow{MIB_TCP_STATE_ESTAB, A("127.0.0.1"), P(443), A("192.168.1.7"), P(40000)}},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("127.0.0.1"), P(443), A("192.168.1.7"), P(40000)},
+     {}},
+    {"MappedBoundToAnInterface",
+     {AF_INET6, kTcpEstablished, V6("::ffff:127.0.0.1"), 443, V6("::ffff:192.168.1.7"), 40000, {}, {}, 2},
+     MibTcpRow{MIB_TCP_STATE_ESTAB, A("127.0.0.1"), P(443), A("192.168.1.7"), P(40000)},
+     {}},
     {"DualStackListener",
      {AF_INET6, kTcpListen, V6("::"), 8080, V6("::"), 0, 0, {}},
-     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8080), 0, 0}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8080), 0, 0},
+     {}},
     {"DualStackWithoutFlag",
      {AF_INET6, kTcpListen, V6("::"), 8081, V6("::"), 0, {}, {}},
-     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8081), 0, 0}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, 0, P(8081), 0, 0},
+     {}},
     {"MappedLocalWildcardRemote",
      {AF_INET6, kTcpListen, V6("::ffff:127.0.0.1"), 9000, V6("::"), 0, 0, {}},
-     MibTcpRow{MIB_TCP_STATE_LISTEN, A("127.0.0.1"), P(9000), 0, 0}},
-    {"V6OnlyListener", {AF_INET6, kTcpListen, V6("::"), 8082, V6("::"), 0, 1, {}}, {}},
-    {"Loopback6", {AF_INET6, kTcpEstablished, V6("::1"), 80, V6("::1"), 5000, {}, {}}, {}},
-    {"Global6", {AF_INET6, kTcpEstablished, V6("2001:db8::1"), 80, V6("2001:db8::2"), 5000, {}, {}}, {}},
+     MibTcpRow{MIB_TCP_STATE_LISTEN, A("127.0.0.1"), P(9000), 0, 0},
+     {}},
+    {"V6OnlyListener",
+     {AF_INET6, kTcpListen, V6("::"), 8082, V6("::"), 0, 1, {}},
+     {},
+     Row6(MIB_TCP_STATE_LISTEN, "::", 8082, "::", 0)},
+    {"Loopback6",
+     {AF_INET6, kTcpEstablished, V6("::1"), 80, V6("::1"), 5000, {}, {}},
+     {},
+     Row6(MIB_TCP_STATE_ESTAB, "::1", 80, "::1", 5000)},
+    {"Global6",
+     {AF_INET6, kTcpEstablished, V6("2001:db8::1"), 80, V6("2001:db8::2"), 5000, {}, {}},
+     {},
+     Row6(MIB_TCP_STATE_ESTAB, "2001:db8::1", 80, "2001:db8::2", 5000)},
+    // A link-local connection is bound to its interface: both ends carry it as their scope.
+    {"LinkLocalWithItsInterface",
+     {AF_INET6, kTcpSynSent, V6("fe80::1"), 41000, V6("fe80::2"), 22, {}, {}, 7},
+     {},
+     Row6(MIB_TCP_STATE_SYN_SENT, "fe80::1", 41000, "fe80::2", 22, 7)},
+    // A listener's remote fields as the kernel gives them, here not zero.
+    {"ListenerRemoteAsGiven",
+     {AF_INET6, kTcpListen, V6("::1"), 80, V6("::2"), 7, 0, {}},
+     {},
+     Row6(MIB_TCP_STATE_LISTEN, "::1", 80, "::2", 7)},
     {"MappedLocalPureRemote",
      {AF_INET6, kTcpEstablished, V6("::ffff:10.0.0.1"), 80, V6("2001:db8::2"), 5000, {}, {}},
-     {}},
-    {"PureLocalWildcardRemote", {AF_INET6, kTcpListen, V6("::1"), 80, V6("::"), 0, 0, {}}, {}},
+     {},
+     Row6(MIB_TCP_STATE_ESTAB, "::ffff:10.0.0.1", 80, "2001:db8::2", 5000)},
+    {"PureLocalWildcardRemote",
+     {AF_INET6, kTcpListen, V6("::1"), 80, V6("::"), 0, 0, {}},
+     {},
+     Row6(MIB_TCP_STATE_LISTEN, "::1", 80, "::", 0)},
     {"Ipv4CompatibleIsNotMapped",
      {AF_INET6, kTcpEstablished, V6("::10.0.0.1"), 80, V6("::10.0.0.2"), 1, {}, {}},
-     {}},
+     {},
+     Row6(MIB_TCP_STATE_ESTAB, "::10.0.0.1", 80, "::10.0.0.2", 1)},
     {"TranslatedIsNotMapped",
      {AF_INET6, kTcpEstablished, V6("::ffff:0:10.0.0.1"), 80, V6("::ffff:0:10.0.0.2"), 1, {}, {}},
-     {}},
-    {"OtherFamily", {AF_UNIX, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 1, {}, {}}, {}},
+     {},
+     Row6(MIB_TCP_STATE_ESTAB, "::ffff:0:10.0.0.1", 80, "::ffff:0:10.0.0.2", 1)},
+    {"OtherFamily", {AF_UNIX, kTcpEstablished, V4("10.0.0.1"), 80, V4("10.0.0.2"), 1, {}, {}}, {}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sockets, Ipv4View, testing::ValuesIn(kIpv4ViewCases),
-                         [](const testing::TestParamInfo<Ipv4ViewCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sockets, TableView, testing::ValuesIn(kTableViewCases),
+                         [](const testing::TestParamInfo<TableViewCase>& info) { return info.param.name; });
 
 TEST(SockDiagStates, EveryKernelStateMapsToItsTableNumber)
 {
@@ -244,6 +329,25 @@ TEST(SockDiagStates, EveryKernelStateMapsToItsTableNumber)
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].dwState, cases[i].second) << "kernel state " << int(cases[i].first);
         EXPECT_EQ(rows[i].dwLocalPort, P(static_cast<uint16_t>(1000 + i)));
+    }
+}
+
+TEST(SockDiagStates, Ipv6RowsTakeTheSameNumbers)
+{
+    Datagram datagram;
+    for (uint8_t kernelState = 0; kernelState <= 13; ++kernelState)
+        datagram.Socket(
+            {AF_INET6, kernelState, V6("::1"), uint16_t(1000 + kernelState), V6("::1"), 1, {}, {}});
+    datagram.Done();
+    MibTcpTable rows;
+    MibTcp6Table rows6;
+    ParseTcpChunk(datagram.Span(), kMatch, rows, rows6);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(rows6.size(), 12u); // all but 0 and 13
+    for (const MibTcp6Row& row : rows6) {
+        const uint8_t kernelState = uint8_t(ntohs(uint16_t(row.dwLocalPort)) - 1000);
+        EXPECT_EQ(row.dwState, sockdiag::MibTcpState(kernelState)) << int(kernelState);
+        EXPECT_NE(row.dwState, 0u);
     }
 }
 
@@ -434,14 +538,27 @@ TEST(SockDiagLookup, AnswerCarriesSocketAndCookie)
     EXPECT_EQ(answer.cookie[0], 7u);
     EXPECT_EQ(answer.cookie[1], 8u);
 
+    EXPECT_FALSE(answer.found6) << "a mapped socket has no IPv6 view";
+
     LookupAnswer pure;
-    EXPECT_TRUE(ParseLookupReply(Datagram()
-                                     .Socket({AF_INET6, kTcpEstablished, V6("::1"), 1, V6("::1"), 2, {}, {}},
-                                             kSeq, kPid, 0)
-                                     .Span(),
-                                 kMatch, pure)
-                    .done);
+    EXPECT_TRUE(
+        ParseLookupReply(
+            Datagram()
+                .Socket({AF_INET6, kTcpEstablished, V6("fe80::1"), 1, V6("fe80::2"), 2, {}, {3, 4}, 5}, kSeq,
+                        kPid, 0)
+                .Span(),
+            kMatch, pure)
+            .done);
     EXPECT_FALSE(pure.found);
+    EXPECT_TRUE(pure.found6);
+    EXPECT_EQ(Addr(std::bit_cast<Addr>(pure.socket6.localAddr)), V6("fe80::1"));
+    EXPECT_EQ(Addr(std::bit_cast<Addr>(pure.socket6.remoteAddr)), V6("fe80::2"));
+    EXPECT_EQ(pure.socket6.localPort, P(1));
+    EXPECT_EQ(pure.socket6.remotePort, P(2));
+    EXPECT_EQ(pure.socket6.ifindex, 5u);
+    EXPECT_EQ(pure.socket6.state, kTcpEstablished);
+    EXPECT_EQ(pure.cookie[0], 3u);
+    EXPECT_EQ(pure.cookie[1], 4u);
 
     LookupAnswer missing;
     EXPECT_EQ(ParseLookupReply(Datagram().Error(-ENOENT).Span(), kMatch, missing).error, ENOENT);
@@ -467,6 +584,32 @@ TEST(SockDiagLookup, SocketRequestsNameTheRowInBothFamilies)
     EXPECT_EQ(v6.body.sdiag_family, AF_INET6);
     EXPECT_EQ(Addr(std::to_array(v6.body.id.idiag_src)), V6("::ffff:127.0.0.1"));
     EXPECT_EQ(Addr(std::to_array(v6.body.id.idiag_dst)), V6("::ffff:10.1.2.3"));
+}
+
+// An IPv6 row is asked for as it stands, with its interface, which the kernel's lookup needs for a
+// socket bound to one.
+TEST(SockDiagLookup, Ipv6RequestsNameTheRowWithItsInterface)
+{
+    const MibTcp6Row row = Row6(MIB_TCP_STATE_DELETE_TCB, "fe80::1", 80, "fe80::2:3", 4000, 9);
+    const uint32_t cookie[2] = {5, 6};
+    for (const auto& [type, flags] :
+         {std::pair{SOCK_DESTROY, NLM_F_ACK}, std::pair{SOCK_DIAG_BY_FAMILY, 0}}) {
+        const DiagRequest request = MakeTcp6SocketRequest(uint16_t(type), uint16_t(flags), row, cookie, 7);
+        EXPECT_EQ(request.header.nlmsg_len, sizeof request);
+        EXPECT_EQ(request.header.nlmsg_type, type);
+        EXPECT_EQ(request.header.nlmsg_flags, NLM_F_REQUEST | flags);
+        EXPECT_EQ(request.header.nlmsg_seq, 7u);
+        EXPECT_EQ(request.body.sdiag_family, AF_INET6);
+        EXPECT_EQ(request.body.sdiag_protocol, IPPROTO_TCP);
+        EXPECT_EQ(request.body.idiag_states, kAllStates);
+        EXPECT_EQ(Addr(std::to_array(request.body.id.idiag_src)), V6("fe80::1"));
+        EXPECT_EQ(Addr(std::to_array(request.body.id.idiag_dst)), V6("fe80::2:3"));
+        EXPECT_EQ(request.body.id.idiag_sport, htons(80));
+        EXPECT_EQ(request.body.id.idiag_dport, htons(4000));
+        EXPECT_EQ(request.body.id.idiag_if, 9u);
+        EXPECT_EQ(request.body.id.idiag_cookie[0], 5u);
+        EXPECT_EQ(request.body.id.idiag_cookie[1], 6u);
+    }
 }
 
 TEST(TableSort, OrdersByHostByteOrder)
@@ -526,6 +669,95 @@ TEST(TableSort, EverySizeSortsAsTheFieldsInHostOrder)
         ASSERT_EQ(table.size(), expected.size());
         for (size_t i = 0; i < table.size(); ++i)
             ASSERT_TRUE(SameRow(table[i], expected[i])) << "size " << size << ", row " << i;
+    }
+}
+
+TEST(TableSort, OrdersIpv6ByAddressBytesThenHostOrderPorts)
+{
+    // Ports 256 and 1 swap places when compared in memory order; 2001:: sorts after ::ffff:0:0.
+    const MibTcp6Table expected = {
+        Row6(MIB_TCP_STATE_LISTEN, "::", 1, "::", 0),
+        Row6(MIB_TCP_STATE_LISTEN, "::", 256, "::", 0),
+        Row6(MIB_TCP_STATE_ESTAB, "::1", 1, "::1", 1),
+        Row6(MIB_TCP_STATE_ESTAB, "::1", 1, "::1", 256),
+        Row6(MIB_TCP_STATE_ESTAB, "::1", 1, "::2", 1),
+        Row6(MIB_TCP_STATE_TIME_WAIT, "::1", 1, "::2", 1),
+        Row6(MIB_TCP_STATE_ESTAB, "::1", 256, "::", 0),
+        Row6(MIB_TCP_STATE_ESTAB, "::ffff:0:0", 1, "::", 0),
+        Row6(MIB_TCP_STATE_ESTAB, "2001::", 1, "::", 0),
+        Row6(MIB_TCP_STATE_ESTAB, "fe80::1", 1, "fe80::2", 1, 1),
+        Row6(MIB_TCP_STATE_ESTAB, "fe80::1", 1, "fe80::2", 1, 2),
+        Row6(MIB_TCP_STATE_ESTAB, "fe80::1", 2, "fe80::2", 1, 1),
+        Row6(MIB_TCP_STATE_LISTEN, "ffff::", 65535, "::", 0),
+    };
+    MibTcp6Table table(expected.rbegin(), expected.rend());
+    std::swap(table[2], table[7]);
+    SortTcp6Table(table);
+    ASSERT_EQ(table.size(), expected.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_TRUE(SameRow(table[i], expected[i])) << "row " << i;
+
+    MibUdp6Table udp(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        std::memcpy(udp[i].ucLocalAddr, expected[i].ucLocalAddr, 16);
+        udp[i].dwLocalPort = expected[i].dwLocalPort;
+        udp[i].dwLocalScopeId = expected[i].dwLocalScopeId;
+    }
+    MibUdp6Table sortedUdp(udp.rbegin(), udp.rend());
+    SortUdp6Table(sortedUdp);
+    for (size_t i = 0; i < udp.size(); ++i) {
+        EXPECT_FALSE(Udp6RowBefore(udp[i], sortedUdp[i]) || Udp6RowBefore(sortedUdp[i], udp[i]))
+            << "row " << i;
+        if (i > 0) {
+            EXPECT_FALSE(Udp6RowBefore(sortedUdp[i], sortedUdp[i - 1])) << "row " << i;
+        }
+    }
+}
+
+// Random IPv6 tables come out in the order of their fields, read independently here: addresses as
+// 128-bit numbers, ports in host order, ports' upper bits ignored.
+TEST(TableSort, Ipv6TablesSortAsTheFieldsInHostOrder)
+{
+    std::mt19937 random(11);
+    const char* const addresses[] = {"::",
+                                     "::1",
+                                     "::ffff:127.0.0.1",
+                                     "2001:db8::1",
+                                     "2001:db8::100",
+                                     "fe80::1",
+                                     "ff02::1",
+                                     "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"};
+    const auto address = [&](uint8_t(&out)[16]) { inet_pton(AF_INET6, addresses[random() % 8], out); };
+    const auto number = [](const uint8_t(&addr)[16]) {
+        std::pair<uint64_t, uint64_t> value{0, 0};
+        for (int i = 0; i < 8; ++i) {
+            value.first = value.first << 8 | addr[i];
+            value.second = value.second << 8 | addr[8 + i];
+        }
+        return value;
+    };
+    const auto hostKey = [&](const MibTcp6Row& r) {
+        return std::make_tuple(number(r.ucLocalAddr), ntohs(uint16_t(r.dwLocalPort)), number(r.ucRemoteAddr),
+                               ntohs(uint16_t(r.dwRemotePort)), r.dwLocalScopeId, r.dwRemoteScopeId,
+                               r.dwState);
+    };
+    for (size_t size : {0u, 1u, 2u, 1023u, 1024u, 1025u, 20000u}) {
+        MibTcp6Table table(size);
+        for (MibTcp6Row& row : table) {
+            address(row.ucLocalAddr);
+            address(row.ucRemoteAddr);
+            row.dwLocalPort = (random() % 2 ? 0x10000u : 0u) | P(uint16_t(random() % 4 * 255));
+            row.dwRemotePort = P(uint16_t(random() % 3 * 256 + 1));
+            row.dwLocalScopeId = row.dwRemoteScopeId = random() % 2;
+            row.dwState = 1 + random() % 12;
+        }
+        MibTcp6Table expected = table;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const MibTcp6Row& a, const MibTcp6Row& b) { return hostKey(a) < hostKey(b); });
+        SortTcp6Table(table);
+        ASSERT_EQ(table.size(), expected.size());
+        for (size_t i = 0; i < table.size(); ++i)
+            ASSERT_EQ(hostKey(table[i]), hostKey(expected[i])) << "size " << size << ", row " << i;
     }
 }
 
