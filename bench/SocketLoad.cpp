@@ -36,22 +36,34 @@ struct Plan
     size_t listeners = 0; // idle TCP listeners besides the one that accepts
     bool ipv6 = false;    // a pure IPv6 listener with 4 pairs and a dual-stack one with 4 mapped pairs
     size_t pureIpv6 = 0;  // sockets without IPv4
+    size_t pairs6 = 0;    // pure IPv6 pairs to a listener of their own, besides the IPv4 pairs
 };
 
 constexpr size_t kMixedFrom = 64;
 constexpr size_t kIpv6Pairs = 4;
 constexpr size_t kIdleListeners = 4;
 
+bool IsMixed(SocketLoad::Kind kind)
+{
+    return kind == SocketLoad::Kind::Mixed || kind == SocketLoad::Kind::MixedIpv6;
+}
+
 Plan PlanFor(SocketLoad::Kind kind, size_t index, size_t sockets)
 {
     Plan plan;
-    if (kind == SocketLoad::Kind::Mixed && sockets >= kMixedFrom) {
+    if (IsMixed(kind) && sockets >= kMixedFrom) {
         plan.udp = sockets * 2 / 100 / 2 * 2;
         plan.listeners = kIdleListeners;
         plan.ipv6 = index == 0;
         plan.pureIpv6 = plan.ipv6 ? 1 + 2 * kIpv6Pairs : 0;
     }
-    const size_t tcp = sockets - plan.udp - plan.listeners - (plan.ipv6 ? 2 * (1 + 2 * kIpv6Pairs) : 0);
+    size_t tcp = sockets - plan.udp - plan.listeners - (plan.ipv6 ? 2 * (1 + 2 * kIpv6Pairs) : 0);
+    if (kind == SocketLoad::Kind::MixedIpv6 && tcp >= kMixedFrom) {
+        // Of the rest, a listener on ::1 and half of the pairs.
+        plan.pairs6 = (tcp - 2) / 4;
+        plan.pureIpv6 += 1 + 2 * plan.pairs6;
+        tcp -= 1 + 2 * plan.pairs6;
+    }
     // The accepting listener and pairs: an even rest gets one more idle listener.
     if (tcp % 2 == 0)
         ++plan.listeners;
@@ -168,9 +180,8 @@ int OpenSockets(SocketLoad::Kind kind, size_t index, size_t sockets)
     size_t open = 1;
     // Idle listeners, each on another 127.0.x.1 address.
     for (size_t i = 0; i < plan.listeners; ++i, ++open) {
-        const in_addr_t idle = kind == SocketLoad::Kind::Mixed ? Loopback(0, uint32_t(2 + i), 1) : addr;
-        const uint16_t idlePort =
-            static_cast<uint16_t>(kind == SocketLoad::Kind::Mixed ? kPort + 1000 + index : port + 1000);
+        const in_addr_t idle = IsMixed(kind) ? Loopback(0, uint32_t(2 + i), 1) : addr;
+        const uint16_t idlePort = static_cast<uint16_t>(IsMixed(kind) ? kPort + 1000 + index : port + 1000);
         if (Listener(V4(idle, idlePort)) < 0)
             return errno;
     }
@@ -192,6 +203,16 @@ int OpenSockets(SocketLoad::Kind kind, size_t index, size_t sockets)
         if (int error = Pairs(dualListener, V6("::ffff:127.0.0.1", kPort + 2001), kIpv6Pairs))
             return error;
         open += 2 * (1 + 2 * kIpv6Pairs);
+    }
+    if (plan.pairs6 > 0) {
+        // Each helper's own port on ::1 gives its connections a port space of their own.
+        const Endpoint pure = V6("::1", static_cast<uint16_t>(kPort + 3000 + index));
+        const int pureListener = Listener(pure);
+        if (pureListener < 0)
+            return errno;
+        if (int error = Pairs(pureListener, pure, plan.pairs6))
+            return error;
+        open += 1 + 2 * plan.pairs6;
     }
     return open <= sockets ? Pairs(listener, accepting, (sockets - open) / 2) : EINVAL;
 }

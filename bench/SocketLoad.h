@@ -20,6 +20,8 @@ public:
         // 127.0.x.1 addresses, 2% UDP (bound, half of them connected), and a few IPv6 and
         // IPv4-mapped pairs.
         Mixed,
+        // The same with half of the established pairs pure IPv6 (over ::1).
+        MixedIpv6,
     };
 
     explicit SocketLoad(Kind kind = Kind::TcpPairs) : m_kind(kind) {}

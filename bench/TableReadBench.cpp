@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-// Reads the TCP and UDP tables over N real loopback sockets (the mixed load: mostly established
-// pairs, 2% UDP, a few IPv6 and IPv4-mapped pairs) in a namespace of its own.
+// Reads the TCP and UDP tables, the IPv4 tables alone and both families at once, over N real
+// loopback sockets (the mixed load: mostly established pairs, 2% UDP, a few IPv6 and IPv4-mapped
+// pairs; with --load=mixed6 half of the pairs pure IPv6) in a namespace of its own.
 // N: --sockets=N[,M...] or CORVALE_BENCH_SOCKETS, default 20000.
 
 namespace {
 
 using corvale::LinuxIpHelper;
+using corvale::MibTcp6Table;
 using corvale::MibTcpTable;
+using corvale::MibUdp6Table;
 using corvale::MibUdpTable;
 using corvale::bench::SocketLoad;
 
@@ -35,15 +38,19 @@ std::vector<size_t> ParseCounts(const std::string& text)
     return counts;
 }
 
-// Takes --sockets= out of the arguments, so that the benchmark library sees only its own.
-std::vector<size_t> SocketCounts(int& argc, char** argv)
+// Takes --sockets= and --load= out of the arguments, so that the benchmark library sees only its
+// own.
+std::vector<size_t> SocketCounts(int& argc, char** argv, SocketLoad::Kind& kind)
 {
     std::string text = std::getenv("CORVALE_BENCH_SOCKETS") ? std::getenv("CORVALE_BENCH_SOCKETS") : "20000";
+    kind = SocketLoad::Kind::Mixed;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--sockets=", 10) == 0)
             text = argv[i] + 10;
-        else
+        else if (std::strcmp(argv[i], "--load=mixed6") == 0)
+            kind = SocketLoad::Kind::MixedIpv6;
+        else if (std::strcmp(argv[i], "--load=mixed") != 0)
             argv[kept++] = argv[i];
     }
     argc = kept;
@@ -72,6 +79,50 @@ void ReadTcp(benchmark::State& state, SocketLoad& load, size_t sockets, bool sor
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Both TCP tables in one read.
+void ReadTcpBoth(benchmark::State& state, SocketLoad& load, size_t sockets)
+{
+    if (int error = load.GrowTo(sockets)) {
+        state.SkipWithError(("cannot open the sockets: " + std::string(std::strerror(error))).c_str());
+        return;
+    }
+    LinuxIpHelper helper;
+    size_t rows = 0;
+    size_t rows6 = 0;
+    for (auto _ : state) {
+        MibTcpTable table;
+        MibTcp6Table table6;
+        if (helper.GetTcpTables(table, table6, true) != 0) {
+            state.SkipWithError("GetTcpTables failed");
+            return;
+        }
+        rows = table.size();
+        rows6 = table6.size();
+        benchmark::DoNotOptimize(table.data());
+        benchmark::DoNotOptimize(table6.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows6"] = static_cast<double>(rows6);
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(rows + rows6), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ReadUdpBoth(benchmark::State& state, SocketLoad& load, size_t sockets)
+{
+    if (int error = load.GrowTo(sockets)) {
+        state.SkipWithError(("cannot open the sockets: " + std::string(std::strerror(error))).c_str());
+        return;
+    }
+    LinuxIpHelper helper;
+    for (auto _ : state) {
+        MibUdpTable table;
+        MibUdp6Table table6;
+        helper.GetUdpTables(table, table6, true);
+        benchmark::DoNotOptimize(table.data());
+        benchmark::DoNotOptimize(table6.data());
+    }
+}
+
 void ReadUdp(benchmark::State& state, SocketLoad& load, size_t sockets)
 {
     if (int error = load.GrowTo(sockets)) {
@@ -90,7 +141,8 @@ void ReadUdp(benchmark::State& state, SocketLoad& load, size_t sockets)
 
 int main(int argc, char** argv)
 {
-    const std::vector<size_t> counts = SocketCounts(argc, argv);
+    SocketLoad::Kind kind = SocketLoad::Kind::Mixed;
+    const std::vector<size_t> counts = SocketCounts(argc, argv, kind);
     if (const std::string why = corvale::test::NetnsFixture::SkipReason(); !why.empty()) {
         std::fprintf(stderr, "bench_table_read: %s\n", why.c_str());
         return 0;
@@ -100,7 +152,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_table_read: %s\n", ns.Error().c_str());
         return 1;
     }
-    SocketLoad load(SocketLoad::Kind::Mixed);
+    SocketLoad load(kind);
     for (size_t sockets : counts) {
         const std::string n = std::to_string(sockets);
         benchmark::RegisterBenchmark(("GetTcpTable/sorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
@@ -109,7 +161,13 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("GetTcpTable/unsorted/" + n).c_str(), ReadTcp, std::ref(load), sockets,
                                      false)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GetTcpTables/sorted/" + n).c_str(), ReadTcpBoth, std::ref(load),
+                                     sockets)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("GetUdpTable/sorted/" + n).c_str(), ReadUdp, std::ref(load), sockets)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("GetUdpTables/sorted/" + n).c_str(), ReadUdpBoth, std::ref(load),
+                                     sockets)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -7,6 +7,9 @@ corvale_bench(corvale_socket_load SocketLoadMain.cpp SocketLoad.cpp)
 # The floor for report_vs_ss.sh: the dump requests alone, counted.
 add_executable(corvale_dump_floor DumpFloor.cpp)
 target_link_libraries(corvale_dump_floor PRIVATE corvale_options)
+# The table reads alone, of one family and of both, for report_vs_ss.sh.
+add_executable(corvale_table_read TableReadMain.cpp)
+target_link_libraries(corvale_table_read PRIVATE corvale_core)
 # The settings hive: a first start, one write, one read, on small and large hives.
 corvale_bench(bench_hive HiveBench.cpp)
 target_compile_definitions(bench_hive PRIVATE CORVALE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

@@ -6,12 +6,17 @@
 # since every dump walks the sockets of all of them. Whole processes, A and B in turn, median of
 # the per-round ratios with min and max, wall and CPU (bench/interleave.py). Needs root.
 #
+# With SUITE=families (or all) it also times the table reads alone (corvale_table_read): both
+# families at once against the IPv4 read, the floor and ss.
+#
 # usage: report_vs_ss.sh CORVALE [BENCH_DIR]
 #   CORVALE    the corvale binary, e.g. build/corvale
-#   BENCH_DIR  where corvale_socket_load and corvale_dump_floor are (default: bench/ beside CORVALE)
+#   BENCH_DIR  where corvale_socket_load, corvale_dump_floor and corvale_table_read are (default:
+#              bench/ beside CORVALE)
 # Environment: COUNTS (default "1000 20000 100000"), SHARED_COUNTS (default "1000 20000"),
 # FOREIGN (default 100000, 0 skips the shared-table part), RUNS (default 15), PIPE=1 to send the
-# output through a pipe instead of /dev/null.
+# output through a pipe instead of /dev/null, SUITE (report, families or all; default report),
+# LOAD (mixed, or mixed6 for half of the pairs pure IPv6; default mixed).
 set -euo pipefail
 
 usage() {
@@ -30,6 +35,10 @@ floor=$(realpath -e "$bench/corvale_dump_floor") || {
     echo "$0: no corvale_dump_floor in $bench" >&2
     exit 2
 }
+tables=$(realpath -e "$bench/corvale_table_read") || {
+    echo "$0: no corvale_table_read in $bench" >&2
+    exit 2
+}
 interleave="$(dirname "$(realpath -e "$0")")/interleave.py"
 counts=${COUNTS:-"1000 20000 100000"}
 shared_counts=${SHARED_COUNTS:-"1000 20000"}
@@ -37,6 +46,10 @@ foreign=${FOREIGN:-100000}
 runs=${RUNS:-15}
 pipe=()
 [ "${PIPE:-0}" = 1 ] && pipe=(--pipe)
+suite=${SUITE:-report}
+case "$suite" in report | families | all) ;; *) usage ;; esac
+load_kind=${LOAD:-mixed}
+case "$load_kind" in mixed | mixed6) ;; *) usage ;; esac
 
 [ "$(id -u)" -eq 0 ] || { echo "$0: needs root to create network namespaces" >&2; exit 2; }
 for tool in ss ip nsenter python3; do
@@ -78,7 +91,7 @@ new_namespace() {
 start_load() {
     local fifo="$work/ready.$1"
     mkfifo "$fifo"
-    nsenter --net="/run/netns/$1" "$load" --mixed "$2" >"$fifo" &
+    nsenter --net="/run/netns/$1" "$load" "--$load_kind" "$2" >"$fifo" &
     loads+=($!)
     local ready held udp_held pure6
     read -r ready held udp_held pure6 <"$fifo" || true
@@ -113,8 +126,21 @@ compare() {
     python3 "$interleave" --runs "$runs" "${pipe[@]}" -a "$in $3" -b "$in $4"
 }
 
+# families NAMESPACE: the table reads of both families against the IPv4 reads they replace.
+families() {
+    local ns=$1
+    compare "$ns" "TCP tables of both families / IPv4 TCP table" "$tables tcp46" "$tables tcp"
+    compare "$ns" "UDP tables of both families / IPv4 UDP table" "$tables udp46" "$tables udp"
+    compare "$ns" "TCP tables of both families / floor (one TCP dump)" "$tables tcp46" "$floor tcp"
+    compare "$ns" "TCP tables of both families / ss -tan" "$tables tcp46" "ss -tan"
+}
+
 measure() {
     local ns=$1
+    if [ "$suite" = families ]; then
+        families "$ns"
+        return
+    fi
     compare "$ns" "report --tcp / ss -tan" "$corvale --report connections --tcp" "ss -tan"
     compare "$ns" "report --tcp / ss -tan4" "$corvale --report connections --tcp" "ss -tan4"
     compare "$ns" "report --tcp / floor (one TCP dump)" "$corvale --report connections --tcp" "$floor tcp"
@@ -124,6 +150,8 @@ measure() {
     compare "$ns" "report --tcp --convert / report --tcp" "$corvale --report connections --tcp --convert" \
         "$corvale --report connections --tcp"
     compare "$ns" "report --tcp --convert / ss -ta4" "$corvale --report connections --tcp --convert" "ss -ta4"
+    [ "$suite" = all ] && families "$ns"
+    return 0
 }
 
 base="corvale-bench-$$"
@@ -155,9 +183,13 @@ if [ "$foreign" -gt 0 ]; then
         echo "== $n sockets on the shared tables, another namespace holding $foreign"
         start_load "$ns" "$n"
         check_rows "$ns"
-        compare "$ns" "report --tcp / ss -tan" "$corvale --report connections --tcp" "ss -tan"
-        compare "$ns" "report --tcp / floor (one TCP dump)" "$corvale --report connections --tcp" "$floor tcp"
-        compare "$ns" "report / ss -tuan" "$corvale --report connections" "ss -tuan"
+        if [ "$suite" != families ]; then
+            compare "$ns" "report --tcp / ss -tan" "$corvale --report connections --tcp" "ss -tan"
+            compare "$ns" "report --tcp / floor (one TCP dump)" "$corvale --report connections --tcp" \
+                "$floor tcp"
+            compare "$ns" "report / ss -tuan" "$corvale --report connections" "ss -tuan"
+        fi
+        [ "$suite" != report ] && families "$ns"
         kill "${loads[-1]}"
         wait "${loads[-1]}" 2>/dev/null || true
         unset 'loads[-1]'
