@@ -1,12 +1,12 @@
 // The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
 // replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
 // thread spends per refresh, the repaint included, with the tables read in line and on the worker.
-#include "core/shared/SettingsStore.h"
 #include "core/conn/AddressText.h"
-#include "gui/conn/CConnView.h"
+#include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
-#include "platform/Registry.h"
+#include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 
 #include "core/conn/PortNameCache.h"
 #include "core/conn/TextFormat.h"
-#include "platform/Resolver.h"
 #include "core/shared/TextCatalogs.h"
+#include "platform/Resolver.h"
 
 #include <cstdlib>
 #include <cstring>

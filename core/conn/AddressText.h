@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/conn/ConnTypes.h"
+
 #include <cstdint>
 #include <string>
-
-#include "core/conn/ConnTypes.h"
 
 namespace corvale {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "core/conn/ConnTypes.h"
+
+#include <string>
 
 namespace corvale {
 

@@ -1,14 +1,23 @@
 #pragma once
 
+#include "core/conn/ConnTypes.h"
+
 #include <cstdint>
 #include <vector>
 
-#include "core/conn/ConnTypes.h"
-
 namespace corvale {
 
-enum RuleProtocol : int32_t { RuleTcp = 0, RuleUdp = 1, RuleAny = 2 };
-enum RuleAction : int32_t { ActionAlarm = 0, ActionClose = 1 };
+enum RuleProtocol : int32_t
+{
+    RuleTcp = 0,
+    RuleUdp = 1,
+    RuleAny = 2
+};
+enum RuleAction : int32_t
+{
+    ActionAlarm = 0,
+    ActionClose = 1
+};
 
 struct ConnRule
 {

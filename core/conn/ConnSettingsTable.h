@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/shared/SettingsStore.h"
 #include "core/conn/ConnTypes.h"
+#include "core/shared/SettingsStore.h"
 
 #include <cstdint>
 #include <span>

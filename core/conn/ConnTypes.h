@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "core/shared/ItemColors.h"
+
+#include <cstdint>
 
 namespace corvale {
 
@@ -62,7 +62,8 @@ struct ConnSettings
 };
 
 // Column indices of the connections list.
-enum ConnColumn : int {
+enum ConnColumn : int
+{
     ColProtocol = 0,
     ColLocalAddress = 1,
     ColLocalPort = 2,

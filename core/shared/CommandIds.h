@@ -3,7 +3,8 @@
 namespace corvale {
 
 // Command ids shared by menus, toolbar, view bar, tray menu and the shortcut table.
-enum CommandId : int {
+enum CommandId : int
+{
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,
     ID_APP_EXIT = 57665,
@@ -67,7 +68,8 @@ enum CommandId : int {
 };
 
 // View numbers of the view frame.
-enum ViewNumber : int {
+enum ViewNumber : int
+{
     VIEW_CONNECTIONS = 102,
     VIEW_STATISTICS = 103,
     VIEW_SYSTEM = 104,

@@ -1,7 +1,7 @@
 #include "gui/app/CommandTable.h"
 
-#include "core/shared/CommandIds.h"
 #include "core/app/MenuResources.h"
+#include "core/shared/CommandIds.h"
 #include "gui/widgets/CViewEx.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The frame's toolbar: 14 slots, captions on or off, drop-down arrows for the three views.
+#include "core/app/MenuResources.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CommandTable.h"
-#include "core/app/MenuResources.h"
 
 #include <QAction>
 #include <QStyle>

@@ -1,7 +1,7 @@
 #include "gui/app/ShortcutFilter.h"
 
-#include "gui/app/QtKeys.h"
 #include "core/app/ShortcutTable.h"
+#include "gui/app/QtKeys.h"
 
 #include <QKeyEvent>
 #include <QWidget>

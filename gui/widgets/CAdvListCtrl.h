@@ -95,7 +95,7 @@ private:
     bool m_bFullRow = true;
     bool m_bHeaderPressed = false;
     bool m_bPaintDeferred = false; // a paint came during a batch and is owed at its end
-    int m_nResizedColumn = -1; // the column whose border the pressed mouse moved
+    int m_nResizedColumn = -1;     // the column whose border the pressed mouse moved
 };
 
 } // namespace corvale

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/widgets/CommandState.h"
 #include "core/shared/ItemColors.h"
+#include "gui/widgets/CommandState.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "core/app/ShortcutTable.h"
 
-#include "core/shared/CommandIds.h"
 #include "core/app/VirtualKeys.h"
+#include "core/shared/CommandIds.h"
 #include "platform/TempDir.h"
 
 #include <gtest/gtest.h>

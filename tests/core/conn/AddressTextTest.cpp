@@ -1,6 +1,6 @@
 #include "core/conn/AddressText.h"
-#include "core/conn/PortNameCache.h"
 
+#include "core/conn/PortNameCache.h"
 #include "platform/Resolver.h"
 
 #include <cstring>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "gui/app/CCorvaleApp.h"
-#include "gui/app/CMainFrame.h"
-#include "core/shared/SettingsStore.h"
 #include "core/conn/AddressText.h"
+#include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
 #include "fakes/ScriptedFileDialog.h"
+#include "gui/app/CCorvaleApp.h"
+#include "gui/app/CMainFrame.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
 

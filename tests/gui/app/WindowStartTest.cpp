@@ -1,7 +1,7 @@
 // Opening the window: the display check before the toolkit is loaded, and the toolkit's own options
 // passed on to it.
-#include "gui/app/ChildProcess.h"
 #include "core/app/WindowModule.h"
+#include "gui/app/ChildProcess.h"
 #include "platform/TempDir.h"
 
 #include <csignal>
