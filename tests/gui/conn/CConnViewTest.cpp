@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -854,6 +855,43 @@ TEST_F(ConnViewTest, CloseConnectionRunsOnAWorkerWithProgressAndTellsTheFirstRef
     EXPECT_EQ(failures[0][0].toString().toStdString(), CloseRefusalText(EPERM));
     EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 301; UDP: 0; "));
     EXPECT_TRUE(Enabled(ID_CLOSE_CONNECTION));
+}
+
+// The view goes while its closing worker waits inside a request: the destructor lets that request
+// end, stops the worker before the next one and waits for it.
+TEST_F(ConnViewTest, DestroyingTheViewWhileClosingStopsTheWorker)
+{
+    MibTcpTable table;
+    for (uint16_t port = 40000; port < 40050; ++port)
+        table.push_back(Tcp("10.0.0.1", port, "10.0.0.2", 80, MIB_TCP_STATE_ESTAB));
+    m_ip.SetTcp(table);
+    Show();
+    List().selectAll();
+    std::promise<void> inside;
+    std::promise<void> leave;
+    std::shared_future<void> mayLeave = leave.get_future().share();
+    std::atomic<int> requests{0};
+    m_ip.onSetTcpEntry = [&](const MibTcpRow&) {
+        if (requests++ == 0) {
+            inside.set_value();
+            mayLeave.wait();
+        }
+        return 0;
+    };
+    m_view->OnCommand(ID_CLOSE_CONNECTION);
+    inside.get_future().wait();
+
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        released = true;
+        leave.set_value();
+    });
+    m_view.reset();
+    EXPECT_TRUE(released) << "the destructor returned while its worker was inside a request";
+    releaser.join();
+    EXPECT_EQ(requests, 1) << "requests went on after the view had gone";
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ConnViewTest, DestructionClearsTheListInOneBatch)
