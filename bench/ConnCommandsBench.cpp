@@ -8,6 +8,7 @@
 // pairs and their listeners) in a namespace of its own, through the kernel's tables; the other
 // benchmarks are not run then.
 #include "SocketLoad.h"
+#include "ViewBenchSupport.h"
 #include "core/conn/AddressText.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/SettingsStore.h"
@@ -36,32 +37,6 @@ namespace corvale {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoAlerts : public ConnAlertSink
-{
-public:
-    void RaiseAlarm(const ConnItem&) override {}
-};
-
-class TempHive
-{
-public:
-    TempHive()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "corvale-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            m_dir = templ;
-    }
-    ~TempHive()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    std::filesystem::path File() const { return m_dir / "registry.reg"; }
-
-private:
-    std::filesystem::path m_dir;
-};
 
 uint32_t NetAddr(uint32_t host)
 {

@@ -1,6 +1,7 @@
 // The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
 // replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
 // thread spends per refresh, the repaint included, with the tables read in line and on the worker.
+#include "ViewBenchSupport.h"
 #include "core/conn/AddressText.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
@@ -21,33 +22,6 @@ namespace corvale {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoAlerts : public ConnAlertSink
-{
-public:
-    void RaiseAlarm(const ConnItem&) override {}
-};
-
-// A settings hive of its own, removed afterwards.
-class TempHive
-{
-public:
-    TempHive()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "corvale-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            m_dir = templ;
-    }
-    ~TempHive()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    std::filesystem::path File() const { return m_dir / "registry.reg"; }
-
-private:
-    std::filesystem::path m_dir;
-};
 
 // Sorted socket ids with room between them, so that new sockets land all over the table.
 class SocketIds

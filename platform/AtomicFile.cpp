@@ -29,20 +29,6 @@ int KindError(mode_t mode)
     return S_ISREG(mode) ? 0 : S_ISDIR(mode) ? EISDIR : ENOTSUP;
 }
 
-int WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 // Up to limit bytes and one more, so that a file that grew past the limit is seen to be too big.
 int ReadAll(int fd, std::string& text, int64_t limit, int64_t sizeHint)
 {
@@ -292,6 +278,20 @@ int WriteFileAtomically(const std::filesystem::path& target, std::string_view te
     file.Reset();
     const std::filesystem::path dir = target.parent_path();
     return SyncDirectory(dir.empty() ? "." : dir);
+}
+
+int WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
 }
 
 } // namespace corvale

@@ -69,6 +69,9 @@ int WriteFileAtomically(const std::filesystem::path& target, std::string_view te
                         const AtomicWriteOptions& options = {}, FileStamp* stamp = nullptr,
                         UniqueFd* keep = nullptr);
 
+// Writes all of text to fd, going on after short writes and interruptions; 0 or an errno value.
+int WriteAll(int fd, std::string_view text);
+
 // Names of the temporary files WriteFileAtomically makes for target: this prefix and 6 characters.
 std::string TempFilePrefix(const std::filesystem::path& target);
 

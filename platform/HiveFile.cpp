@@ -12,20 +12,6 @@ namespace corvale {
 
 namespace {
 
-int WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 // Closes fd; a close failure after writing means the data may not have reached the file.
 int CloseChecked(int fd)
 {
