@@ -69,6 +69,19 @@ std::string AddressText(uint32_t addr)
     return std::string(text, DottedText(addr, text));
 }
 
+std::string AddressText(const IpAddress& addr)
+{
+    return addr.IsV6() ? Ip6Text(addr.bytes) : AddressText(addr.V4Value());
+}
+
+IpAddress AddressFromText(const std::string& text)
+{
+    Ip6Bytes bytes;
+    if (text.find(':') != std::string::npos && ParseIp6(text, bytes))
+        return IpAddress::V6(bytes);
+    return IpAddress::V4(InetAddr(text));
+}
+
 std::string PortName(uint16_t hostPort, const std::string& protocol)
 {
     std::string name;

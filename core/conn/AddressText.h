@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conn/ConnTypes.h"
+#include "core/conn/IpAddress.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,11 @@ bool StartSockets();
 // inet_addr: the all-ones value for text that is no dotted address.
 uint32_t InetAddr(const std::string& text);
 std::string AddressText(uint32_t addr);
+// Dotted decimal for IPv4, the compressed text for IPv6.
+std::string AddressText(const IpAddress& addr);
+// An IPv6 address when the text has a colon and reads as one; otherwise the IPv4 InetAddr of it,
+// all-ones for a malformed text as for any other.
+IpAddress AddressFromText(const std::string& text);
 // Service name for the host-order port and protocol ("tcp", "TCP", "udp", ...), or its number.
 std::string PortName(uint16_t hostPort, const std::string& protocol);
 std::string PortText(uint16_t hostPort, const std::string& protocol, bool convert);

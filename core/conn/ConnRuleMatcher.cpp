@@ -2,7 +2,9 @@
 
 #include "core/conn/ConnKeyIndex.h"
 
+#include <cstring>
 #include <map>
+#include <tuple>
 
 namespace corvale {
 
@@ -13,6 +15,18 @@ constexpr unsigned BitLocalPort = 2;
 constexpr unsigned BitRemoteAddr = 4;
 constexpr unsigned BitRemotePort = 8;
 constexpr unsigned BitState = 16;
+
+// An address and a port as one word to hash: an IPv4 address as the value it always was, an IPv6
+// one folded from its bytes. Both families never share a group, so their words need not differ.
+uint64_t AddressPortWord(const IpAddress& addr, uint32_t port)
+{
+    if (!addr.IsV6())
+        return (uint64_t(addr.V4Value()) << 32) | port;
+    uint64_t high = 0, low = 0;
+    std::memcpy(&high, addr.bytes.data(), sizeof high);
+    std::memcpy(&low, addr.bytes.data() + sizeof high, sizeof low);
+    return HashMix(high ^ HashMix(low)) ^ port;
+}
 
 } // namespace
 
@@ -25,10 +39,19 @@ int64_t FirstMatchingRule(const ConnRuleList& rules, const ConnKey& key)
     return -1;
 }
 
+int64_t FirstMatchingRule(const ConnRuleList& rules, const RuleRow& row)
+{
+    for (size_t i = 0; i < rules.size(); ++i) {
+        if (ProtocolMatches(rules[i], row.udp) && RowMatches(rules[i], row))
+            return int64_t(i);
+    }
+    return -1;
+}
+
 uint64_t ConnRuleMatcher::Hash(const Fields& f)
 {
-    uint64_t h = HashMix((uint64_t(f.localAddr) << 32) | f.localPort);
-    h = HashMix(h ^ ((uint64_t(f.remoteAddr) << 32) | f.remotePort));
+    uint64_t h = HashMix(AddressPortWord(f.localAddr, f.localPort));
+    h = HashMix(h ^ AddressPortWord(f.remoteAddr, f.remotePort));
     return HashMix(h ^ f.state);
 }
 
@@ -42,14 +65,16 @@ unsigned ConnRuleMatcher::TestedFields(const ConnRule& rule)
     return mask;
 }
 
-ConnRuleMatcher::Fields ConnRuleMatcher::Project(const ConnKey& key, unsigned mask)
+ConnRuleMatcher::Fields ConnRuleMatcher::Project(const RuleRow& row, unsigned mask)
 {
     Fields f;
-    f.localAddr = (mask & BitLocalAddr) ? key.localAddr : 0;
-    f.localPort = (mask & BitLocalPort) ? key.localPort : 0;
-    f.remoteAddr = (mask & BitRemoteAddr) ? key.remoteAddr : 0;
-    f.remotePort = (mask & BitRemotePort) ? key.remotePort : 0;
-    f.state = (mask & BitState) ? key.state : 0;
+    if (mask & BitLocalAddr)
+        f.localAddr = row.localAddr;
+    f.localPort = (mask & BitLocalPort) ? row.localPort : 0;
+    if (mask & BitRemoteAddr)
+        f.remoteAddr = row.remoteAddr;
+    f.remotePort = (mask & BitRemotePort) ? row.remotePort : 0;
+    f.state = (mask & BitState) ? row.state : 0;
     return f;
 }
 
@@ -65,27 +90,31 @@ void ConnRuleMatcher::Sync(const ConnRuleList& rules)
     if (!m_indexed)
         return;
 
-    // One group per protocol and tested fields; a rule of another protocol number never matches.
-    std::map<std::pair<int32_t, unsigned>, size_t> groupOf;
+    // One group per protocol, tested fields and families of the tested addresses; a rule of
+    // another protocol number never matches. A row's projection carries its families, so a group
+    // of the other family finds no equal values.
+    std::map<std::tuple<int32_t, unsigned, IpFamily, IpFamily>, size_t> groupOf;
     for (size_t i = 0; i < m_rules.size(); ++i) {
         const ConnRule& rule = m_rules[i];
         if (rule.protocol != RuleTcp && rule.protocol != RuleUdp && rule.protocol != RuleAny)
             continue;
-        ConnKey values;
-        values.localAddr = rule.localAddr;
+        RuleRow values;
+        values.localAddr = RuleLocalAddress(rule);
         values.localPort = rule.localPort;
-        values.remoteAddr = rule.remoteAddr;
+        values.remoteAddr = RuleRemoteAddress(rule);
         values.remotePort = rule.remotePort;
         values.state = rule.state;
         const unsigned mask = TestedFields(rule);
-        auto [it, added] = groupOf.try_emplace({rule.protocol, mask}, m_groups.size());
+        const Fields projected = Project(values, mask);
+        auto [it, added] = groupOf.try_emplace(
+            {rule.protocol, mask, projected.localAddr.family, projected.remoteAddr.family}, m_groups.size());
         if (added) {
             m_groups.emplace_back();
             m_groups.back().mask = mask;
         }
         Group& group = m_groups[it->second];
         group.rules.push_back(int64_t(i));
-        group.values.push_back(Project(values, mask));
+        group.values.push_back(projected);
         group.hashes.push_back(Hash(group.values.back()));
     }
     // Groups were made in order of their first rule, so m_groups is ascending by it already. The
@@ -111,13 +140,29 @@ int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
         }
         return -1;
     }
+    return FirstMatch(RuleRowOf(key));
+}
+
+int64_t ConnRuleMatcher::FirstMatch(const RuleRow& row) const
+{
+    if (!m_indexed) {
+        for (size_t i = 0; i < m_rules.size(); ++i) {
+            if (!m_removed[i] && ProtocolMatches(m_rules[i], row.udp) && RowMatches(m_rules[i], row))
+                return int64_t(i);
+        }
+        return -1;
+    }
     int64_t best = -1;
     for (const Group& group : m_groups) {
         if (best >= 0 && group.rules.front() >= best)
             break;
-        if (!ProtocolMatches(m_rules[size_t(group.rules.front())], key.udp != 0))
+        if (!ProtocolMatches(m_rules[size_t(group.rules.front())], row.udp))
             continue;
-        const Fields values = Project(key, group.mask);
+        const Fields values = Project(row, group.mask);
+        const Fields& first = group.values.front();
+        if (values.localAddr.family != first.localAddr.family ||
+            values.remoteAddr.family != first.remoteAddr.family)
+            continue;
         group.index.Visit(Hash(values), [&](uint32_t entry) {
             const int64_t rule = group.rules[entry];
             if (m_removed[size_t(rule)] || !(group.values[entry] == values))

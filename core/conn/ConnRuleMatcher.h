@@ -11,6 +11,8 @@ namespace corvale {
 
 // The first rule of the list with ProtocolMatches and KeyMatches for the key, or -1, by walking it.
 int64_t FirstMatchingRule(const ConnRuleList& rules, const ConnKey& key);
+// The same for a row of either family (RowMatches).
+int64_t FirstMatchingRule(const ConnRuleList& rules, const RuleRow& row);
 
 // Answers FirstMatchingRule for one list over a whole refresh. A short list is walked. A long one
 // (Add to monitor on many rows makes one rule per row) is grouped by the fields its rules test,
@@ -24,6 +26,7 @@ public:
     void Sync(const ConnRuleList& rules);
     bool Answers(const ConnRuleList& rules) const { return !m_bRemoved && rules == m_rules; }
     int64_t FirstMatch(const ConnKey& key) const;
+    int64_t FirstMatch(const RuleRow& row) const;
     // Leaves rule `index` of the synced list out of later answers, the other indices unchanged, so
     // that many rules can go one by one without an index rebuilt for each.
     void Remove(size_t index);
@@ -31,15 +34,15 @@ public:
 private:
     struct Fields
     {
-        uint32_t localAddr = 0;
+        IpAddress localAddr;
         uint32_t localPort = 0;
-        uint32_t remoteAddr = 0;
+        IpAddress remoteAddr;
         uint32_t remotePort = 0;
         uint32_t state = 0;
         bool operator==(const Fields&) const = default;
     };
-    // The rules of one protocol that test the same fields, ascending, indexed by the hash of the
-    // values they test; rules with equal values are visited in ascending order.
+    // The rules of one protocol and address families that test the same fields, ascending, indexed
+    // by the hash of the values they test; rules with equal values are visited in ascending order.
     struct Group
     {
         unsigned mask = 0;          // the fields its rules test
@@ -50,7 +53,7 @@ private:
     };
 
     static unsigned TestedFields(const ConnRule& rule);
-    static Fields Project(const ConnKey& key, unsigned mask);
+    static Fields Project(const RuleRow& row, unsigned mask);
 
     static uint64_t Hash(const Fields& f);
 

@@ -48,9 +48,9 @@ void AppendRuleLine(std::string& text, const ConnRule& rule)
 {
     const std::string& any = Token(kAnyValueToken);
     AppendField(text, ProtocolToken(rule.protocol));
-    AppendField(text, rule.useLocalAddr ? AddressText(rule.localAddr) : any);
+    AppendField(text, rule.useLocalAddr ? AddressText(RuleLocalAddress(rule)) : any);
     AppendField(text, rule.useLocalPort ? std::to_string(HostPort(rule.localPort)) : any);
-    AppendField(text, rule.useRemoteAddr ? AddressText(rule.remoteAddr) : any);
+    AppendField(text, rule.useRemoteAddr ? AddressText(RuleRemoteAddress(rule)) : any);
     AppendField(text, rule.useRemotePort ? std::to_string(HostPort(rule.remotePort)) : any);
     AppendField(text, rule.useState ? StateName(rule.state) : any);
     AppendField(text, rule.action == ActionAlarm ? kAlarm : kClose);
@@ -95,13 +95,15 @@ bool ValueText(std::string_view field, std::string& text)
     return !text.empty() && text != NotApplicableText();
 }
 
-void ReadAddress(std::string_view field, bool& use, uint32_t& addr)
+// An IPv6 text that does not read as one gives the all-ones IPv4 value, as a malformed IPv4 text.
+bool ReadAddress(std::string_view field, bool& use, IpAddress& addr)
 {
     std::string text;
-    if (ValueText(field, text)) {
-        use = true;
-        addr = InetAddr(text);
-    }
+    if (!ValueText(field, text))
+        return false;
+    use = true;
+    addr = AddressFromText(text);
+    return true;
 }
 
 void ReadPort(std::string_view field, bool& use, uint32_t& port)
@@ -126,9 +128,12 @@ void ParseRuleLine(std::string_view line, ConnRuleList& list)
     else
         rule.protocol = RuleAny;
 
-    ReadAddress(NextField(rest), rule.useLocalAddr, rule.localAddr);
+    IpAddress addr;
+    if (ReadAddress(NextField(rest), rule.useLocalAddr, addr))
+        SetRuleLocalAddress(rule, addr);
     ReadPort(NextField(rest), rule.useLocalPort, rule.localPort);
-    ReadAddress(NextField(rest), rule.useRemoteAddr, rule.remoteAddr);
+    if (ReadAddress(NextField(rest), rule.useRemoteAddr, addr))
+        SetRuleRemoteAddress(rule, addr);
     ReadPort(NextField(rest), rule.useRemotePort, rule.remotePort);
 
     const std::string_view state = NextField(rest);

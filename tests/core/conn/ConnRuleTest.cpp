@@ -1,6 +1,7 @@
 #include "core/conn/ConnRule.h"
 
 #include "TestNames.h"
+#include "core/conn/AddressText.h"
 #include "core/conn/ConnKeyIndex.h"
 #include "core/conn/ConnRuleMatcher.h"
 
@@ -181,6 +182,126 @@ TEST(ConnRule, SameRuleFieldsComparesFlagsAndValuesButNotProtocolOrAction)
     EXPECT_FALSE(SameRuleFields(made, other));
 }
 
+IpAddress A(const char* text)
+{
+    const IpAddress addr = AddressFromText(text);
+    EXPECT_NE(AddressText(addr), "255.255.255.255") << text;
+    return addr;
+}
+
+RuleRow Row6(const char* local, uint16_t localPort, const char* remote, uint16_t remotePort, uint32_t state)
+{
+    RuleRow row;
+    row.localAddr = A(local);
+    row.localPort = NetPort(localPort);
+    row.remoteAddr = A(remote);
+    row.remotePort = NetPort(remotePort);
+    row.state = state;
+    return row;
+}
+
+ConnRule AddressRule(int32_t protocol, const char* local, const char* remote)
+{
+    ConnRule rule;
+    rule.protocol = protocol;
+    if (local) {
+        rule.useLocalAddr = true;
+        SetRuleLocalAddress(rule, A(local));
+    }
+    if (remote) {
+        rule.useRemoteAddr = true;
+        SetRuleRemoteAddress(rule, A(remote));
+    }
+    return rule;
+}
+
+struct FamilyCase
+{
+    const char* what;
+    ConnRule rule;
+    bool matchesV4; // kTcp, as a key and as a row
+    bool matchesV6; // kTcp6
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class FamilyCases : public testing::TestWithParam<FamilyCase>
+{
+};
+
+// kTcp is 10.0.0.1:80 -> 10.0.0.2:443; this is the same connection over IPv6.
+const RuleRow kTcp6 = Row6("2001:db8::1", 80, "2001:db8::2", 443, 5);
+
+TEST_P(FamilyCases, AddressesMatchRowsOfTheirOwnFamilyOnly)
+{
+    const FamilyCase c = GetParam();
+    EXPECT_EQ(KeyMatches(c.rule, kTcp), c.matchesV4) << c.what;
+    EXPECT_EQ(RowMatches(c.rule, RuleRowOf(kTcp)), c.matchesV4) << c.what;
+    EXPECT_EQ(RowMatches(c.rule, kTcp6), c.matchesV6) << c.what;
+    EXPECT_EQ(FirstMatchingRule({c.rule}, kTcp), c.matchesV4 ? 0 : -1) << c.what;
+    EXPECT_EQ(FirstMatchingRule({c.rule}, kTcp6), c.matchesV6 ? 0 : -1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnRule, FamilyCases,
+    testing::Values(
+        FamilyCase{"no address in use", AddressRule(RuleTcp, nullptr, nullptr), true, true},
+        FamilyCase{"IPv4 local address", AddressRule(RuleTcp, "10.0.0.1", nullptr), true, false},
+        FamilyCase{"IPv6 local address", AddressRule(RuleTcp, "2001:db8::1", nullptr), false, true},
+        FamilyCase{"IPv6 remote address", AddressRule(RuleTcp, nullptr, "2001:db8::2"), false, true},
+        FamilyCase{"other IPv6 remote address", AddressRule(RuleTcp, nullptr, "2001:db8::3"), false, false},
+        FamilyCase{"IPv6 remote address of an any-protocol rule is not looked at",
+                   AddressRule(RuleAny, nullptr, "2001:db8::3"), true, true},
+        FamilyCase{"IPv6 local and IPv4 remote address", AddressRule(RuleTcp, "2001:db8::1", "10.0.0.2"),
+                   false, false}),
+    [](const auto& info) { return test::TestNameOf(info.param.what); });
+
+// Zero bytes are no address of their own: 0.0.0.0 is not ::, and an IPv4 address is not its
+// IPv4-mapped form.
+TEST(ConnRule, FamiliesDifferEvenWhereTheBytesAgree)
+{
+    ConnKey any4 = kUdp;
+    any4.localAddr = 0;
+    const RuleRow any6 = Row6("::", 53, "::", 0, 2);
+    const ConnRule rule4 = AddressRule(RuleUdp, "0.0.0.0", nullptr);
+    const ConnRule rule6 = AddressRule(RuleUdp, "::", nullptr);
+    EXPECT_TRUE(KeyMatches(rule4, any4));
+    EXPECT_FALSE(KeyMatches(rule6, any4));
+    EXPECT_FALSE(RowMatches(rule4, any6));
+    EXPECT_TRUE(RowMatches(rule6, any6));
+    EXPECT_FALSE(SameRuleFields(rule4, rule6));
+    EXPECT_FALSE(rule4 == rule6);
+
+    const ConnRule mapped = AddressRule(RuleTcp, "::ffff:10.0.0.1", nullptr);
+    EXPECT_FALSE(KeyMatches(mapped, kTcp));
+    EXPECT_FALSE(
+        RowMatches(AddressRule(RuleTcp, "10.0.0.1", nullptr), Row6("::ffff:10.0.0.1", 80, "::", 0, 5)));
+}
+
+TEST(ConnRule, RuleFromRowKeepsTheRowsFamily)
+{
+    const ConnRule made = RuleFromRow(kTcp6);
+    EXPECT_EQ(made.localFamily, IpFamily::V6);
+    EXPECT_EQ(made.remoteFamily, IpFamily::V6);
+    EXPECT_EQ(AddressText(RuleLocalAddress(made)), "2001:db8::1");
+    EXPECT_EQ(AddressText(RuleRemoteAddress(made)), "2001:db8::2");
+    EXPECT_EQ(made.localAddr, 0u);
+    EXPECT_TRUE(RowMatches(made, kTcp6));
+    EXPECT_FALSE(KeyMatches(made, kTcp));
+    // An IPv4 row makes the rule RuleFromConnection makes.
+    EXPECT_EQ(RuleFromRow(RuleRowOf(kTcp)), RuleFromConnection(kTcp));
+    EXPECT_EQ(RuleFromRow(RuleRowOf(kUdp)), RuleFromConnection(kUdp));
+
+    // Setting an IPv4 address again clears the IPv6 bytes, so the rule equals one made as IPv4.
+    ConnRule back = made;
+    SetRuleLocalAddress(back, IpAddress::V4(kTcp.localAddr));
+    SetRuleRemoteAddress(back, IpAddress::V4(kTcp.remoteAddr));
+    EXPECT_EQ(back, RuleFromConnection(kTcp));
+}
+
 // The hashed matcher answers what walking the list answers, for lists long and short.
 TEST(ConnRuleMatcher, AgreesWithWalkingTheList)
 {
@@ -221,6 +342,51 @@ TEST(ConnRuleMatcher, AgreesWithWalkingTheList)
         for (int probe = 0; probe < 200; ++probe) {
             const ConnKey k = key();
             ASSERT_EQ(matcher.FirstMatch(k), FirstMatchingRule(rules, k)) << "round " << round;
+        }
+    }
+}
+
+// The same over rows and rules of both families, with addresses whose bytes collide across them.
+TEST(ConnRuleMatcher, AgreesWithWalkingTheListForBothFamilies)
+{
+    std::mt19937 rng(6);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const IpAddress addresses[] = {A("0.0.0.0"),         A("10.0.0.1"),    A("::"),          A("::1"),
+                                   A("::ffff:10.0.0.1"), A("2001:db8::1"), A("2001:db8::2"), A("1.0.0.0")};
+    const auto addr = [&] { return addresses[pick(0, int(std::size(addresses)) - 1)]; };
+    const auto row = [&] {
+        RuleRow r;
+        r.localAddr = addr();
+        r.localPort = uint32_t(pick(0, 2));
+        r.remoteAddr = addr();
+        r.remotePort = uint32_t(pick(0, 2));
+        r.state = uint32_t(pick(0, 3));
+        r.udp = pick(0, 1) == 1;
+        return r;
+    };
+    ConnRuleMatcher matcher;
+    for (int round = 0; round < 200; ++round) {
+        ConnRuleList rules;
+        for (int n = pick(0, 60); n > 0; --n) {
+            ConnRule r = RuleFromRow(row());
+            r.protocol = pick(0, 2);
+            r.useLocalAddr = pick(0, 1) == 0;
+            r.useLocalPort = pick(0, 2) == 0;
+            r.useRemoteAddr = pick(0, 1) == 0;
+            r.useRemotePort = pick(0, 2) == 0;
+            r.useState = pick(0, 2) == 0;
+            rules.push_back(r);
+        }
+        matcher.Sync(rules);
+        for (int probe = 0; probe < 200; ++probe) {
+            const RuleRow r = row();
+            ASSERT_EQ(matcher.FirstMatch(r), FirstMatchingRule(rules, r)) << "round " << round;
+            if (!r.localAddr.IsV6() && !r.remoteAddr.IsV6()) {
+                const ConnKey k{r.localAddr.V4Value(), r.localPort, r.remoteAddr.V4Value(),
+                                r.remotePort,          r.state,     uint8_t(r.udp)};
+                ASSERT_EQ(matcher.FirstMatch(k), FirstMatchingRule(rules, r)) << "round " << round;
+                ASSERT_EQ(FirstMatchingRule(rules, k), FirstMatchingRule(rules, r)) << "round " << round;
+            }
         }
     }
 }

@@ -32,6 +32,12 @@ uint32_t Addr(const char* dotted)
     return InetAddr(dotted);
 }
 
+// "!" for the all-ones value of a malformed address; IPv6 texts as AddressFromText reads them.
+IpAddress AddrOf(const char* text)
+{
+    return text[0] == '!' ? IpAddress::V4(kNone) : AddressFromText(text);
+}
+
 // A rule from the fields that differ from the default rule.
 struct RuleFields
 {
@@ -50,7 +56,7 @@ ConnRule Rule(const RuleFields& fields)
     rule.protocol = fields.protocol;
     if (fields.localAddr) {
         rule.useLocalAddr = true;
-        rule.localAddr = fields.localAddr[0] == '!' ? kNone : Addr(fields.localAddr);
+        SetRuleLocalAddress(rule, AddrOf(fields.localAddr));
     }
     if (fields.localPort >= 0) {
         rule.useLocalPort = true;
@@ -58,7 +64,7 @@ ConnRule Rule(const RuleFields& fields)
     }
     if (fields.remoteAddr) {
         rule.useRemoteAddr = true;
-        rule.remoteAddr = fields.remoteAddr[0] == '!' ? kNone : Addr(fields.remoteAddr);
+        SetRuleRemoteAddress(rule, AddrOf(fields.remoteAddr));
     }
     if (fields.remotePort >= 0) {
         rule.useRemotePort = true;
@@ -75,10 +81,10 @@ ConnRule Rule(const RuleFields& fields)
 std::string Describe(const ConnRule& r)
 {
     std::ostringstream s;
-    s << "{proto " << r.protocol << ", la " << r.useLocalAddr << ":" << AddressText(r.localAddr) << ", lp "
-      << r.useLocalPort << ":" << HostPort(r.localPort) << ", ra " << r.useRemoteAddr << ":"
-      << AddressText(r.remoteAddr) << ", rp " << r.useRemotePort << ":" << HostPort(r.remotePort) << ", st "
-      << r.useState << ":" << r.state << ", act " << r.action << "}";
+    s << "{proto " << r.protocol << ", la " << r.useLocalAddr << ":" << AddressText(RuleLocalAddress(r))
+      << ", lp " << r.useLocalPort << ":" << HostPort(r.localPort) << ", ra " << r.useRemoteAddr << ":"
+      << AddressText(RuleRemoteAddress(r)) << ", rp " << r.useRemotePort << ":" << HostPort(r.remotePort)
+      << ", st " << r.useState << ":" << r.state << ", act " << r.action << "}";
     return s.str();
 }
 
@@ -132,6 +138,16 @@ TEST_F(RuleFileTest, EachFieldIsWrittenAsItsUseFlagSays)
         {{.localAddr = "!"}, "ANY; 255.255.255.255; *; *; *; *; Alarm; "},
         {{.protocol = 7, .action = 5}, "ANY; *; *; *; *; *; Close; "},
         {{.action = -1}, "ANY; *; *; *; *; *; Close; "},
+        // IPv6 addresses in their compressed text, in the same fields.
+        {{.protocol = RuleTcp,
+          .localAddr = "2001:0DB8:0:0:0:0:0:0001",
+          .localPort = 443,
+          .remoteAddr = "2001:db8:0:0:1:0:0:1",
+          .state = 5},
+         "TCP; 2001:db8::1; 443; 2001:db8::1:0:0:1; *; ESTABLISHED; Alarm; "},
+        {{.protocol = RuleUdp, .localAddr = "::", .localPort = 53}, "UDP; ::; 53; *; *; *; Alarm; "},
+        {{.localAddr = "::ffff:10.0.0.1", .remoteAddr = "10.0.0.1"},
+         "ANY; ::ffff:10.0.0.1; *; 10.0.0.1; *; *; Alarm; "},
     };
     for (const Case& c : cases) {
         const std::string text = FormatRules({Rule(c.rule)}, true, kFixedNow);
@@ -195,6 +211,20 @@ TEST_F(RuleFileTest, RuleLinesAreReadFieldByField)
          {.localAddr = "!", .localPort = 0, .remoteAddr = "!", .remotePort = 12}},
         {"ANY; *; 70000; *; -1; *; Alarm; ", {.localPort = 70000 & 0xFFFF, .remotePort = 0xFFFF}},
         {"ANY; *; 99999999999999999999; *; *; *; Alarm; ", {.localPort = 0xFFFF}},
+        // IPv6 addresses, blanks removed as from any value; one that does not read as IPv6 is
+        // malformed like any other address.
+        {"TCP; 2001:DB8::1; 80; fe80::1; 8080; *; Alarm; ",
+         {.protocol = RuleTcp,
+          .localAddr = "2001:db8::1",
+          .localPort = 80,
+          .remoteAddr = "fe80::1",
+          .remotePort = 8080}},
+        {"ANY;  : : 1 ; *; ::ffff:192.0.2.1; *; *; Alarm; ",
+         {.localAddr = "::1", .remoteAddr = "::ffff:192.0.2.1"}},
+        {"ANY; 2001:db8::1::2; *; 1:2:3:4:5:6:7:8:9; *; *; Alarm; ", {.localAddr = "!", .remoteAddr = "!"}},
+        {"ANY; :::; *; 2001:db8::1:; *; *; Alarm; ", {.localAddr = "!", .remoteAddr = "!"}},
+        {"ANY; fe80::1%eth0; *; ::1/128; *; *; Alarm; ", {.localAddr = "!", .remoteAddr = "!"}},
+        {"ANY; 2001:db8::*; *; *; *; *; Alarm; ", {}},
         // Actions: only Alarm alarms.
         {"ANY; *; *; *; *; *; alarm; ", {.action = ActionClose}},
         {"ANY; *; *; *; *; *; ; ", {.action = ActionClose}},
@@ -278,6 +308,36 @@ TEST_F(RuleFileTest, WrittenRulesReadBackEqualUpToUnusedValues)
         EXPECT_EQ(read[i], expected[i]) << i << ": " << Describe(list[i]);
 }
 
+// Rules of both families in one file: IPv6 values come back in their family and bytes.
+TEST_F(RuleFileTest, RulesOfBothFamiliesReadBackEqual)
+{
+    std::mt19937 random(5952);
+    const char* addresses[] = {
+        "0.0.0.0",         "10.0.0.1",        "::", "::1", "2001:db8::1", "::ffff:10.0.0.1", "fe80::1:0:0:1",
+        "1:2:3:4:5:6:7:8", "2001:db8:0:0:1::"};
+    ConnRuleList list;
+    for (int i = 0; i < 300; ++i) {
+        ConnRule rule;
+        rule.protocol = int32_t(random() % 3);
+        rule.useLocalAddr = true;
+        rule.useRemoteAddr = random() & 1;
+        rule.useLocalPort = random() & 1;
+        rule.localPort = rule.useLocalPort ? uint32_t(random() & 0xFFFF) : 0;
+        SetRuleLocalAddress(rule, AddressFromText(addresses[random() % std::size(addresses)]));
+        if (rule.useRemoteAddr)
+            SetRuleRemoteAddress(rule, AddressFromText(addresses[random() % std::size(addresses)]));
+        rule.action = int32_t(random() % 2);
+        list.push_back(rule);
+    }
+    const std::string text = FormatRules(list, false, kFixedNow);
+    ConnRuleList read;
+    ParseRules(text, read);
+    ASSERT_EQ(read.size(), list.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], list[i]) << i << ": " << Describe(list[i]) << "\n  got " << Describe(read[i]);
+    EXPECT_EQ(FormatRules(read, false, kFixedNow), text);
+}
+
 class RuleFileOnDisk : public RuleFileTest
 {
 protected:
@@ -320,6 +380,22 @@ TEST_F(RuleFileOnDisk, WriteThenReadGivesTheRules)
         << bytes;
 
     ConnRuleList read = {Rule({})};
+    ASSERT_EQ(ReadRules(path, read), 0);
+    EXPECT_EQ(read, list);
+}
+
+TEST_F(RuleFileOnDisk, Ipv6RulesGoThroughTheFile)
+{
+    const ConnRuleList list = {
+        Rule({.protocol = RuleTcp, .localAddr = "2001:db8::1", .localPort = 22, .remoteAddr = "2001:db8::2"}),
+        Rule({.protocol = RuleUdp, .localAddr = "10.0.0.1", .localPort = 53, .action = ActionClose})};
+    const std::string path = Path("rules.filter");
+    ASSERT_EQ(WriteRules(path, list, false), 0);
+    EXPECT_TRUE(
+        Contents(path).ends_with(" by Corvale\r\n\r\nTCP; 2001:db8::1; 22; 2001:db8::2; *; *; Alarm; \r\n"
+                                 "UDP; 10.0.0.1; 53; *; *; *; Close; \r\n"))
+        << Contents(path);
+    ConnRuleList read;
     ASSERT_EQ(ReadRules(path, read), 0);
     EXPECT_EQ(read, list);
 }
