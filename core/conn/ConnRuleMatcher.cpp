@@ -28,6 +28,11 @@ uint64_t AddressPortWord(const IpAddress& addr, uint32_t port)
     return HashMix(high ^ HashMix(low)) ^ port;
 }
 
+uint64_t HashWords(uint64_t local, uint64_t remote, uint32_t state)
+{
+    return HashMix(HashMix(HashMix(local) ^ remote) ^ state);
+}
+
 } // namespace
 
 int64_t FirstMatchingRule(const ConnRuleList& rules, const ConnKey& key)
@@ -50,9 +55,29 @@ int64_t FirstMatchingRule(const ConnRuleList& rules, const RuleRow& row)
 
 uint64_t ConnRuleMatcher::Hash(const Fields& f)
 {
-    uint64_t h = HashMix(AddressPortWord(f.localAddr, f.localPort));
-    h = HashMix(h ^ AddressPortWord(f.remoteAddr, f.remotePort));
-    return HashMix(h ^ f.state);
+    return HashWords(AddressPortWord(f.localAddr, f.localPort), AddressPortWord(f.remoteAddr, f.remotePort),
+                     f.state);
+}
+
+// The hash Hash gives the projection of the key as an IPv4 row.
+uint64_t ConnRuleMatcher::HashKey(const ConnKey& key, unsigned mask)
+{
+    const uint64_t localAddr = (mask & BitLocalAddr) ? key.localAddr : 0;
+    const uint64_t localPort = (mask & BitLocalPort) ? key.localPort : 0;
+    const uint64_t remoteAddr = (mask & BitRemoteAddr) ? key.remoteAddr : 0;
+    const uint64_t remotePort = (mask & BitRemotePort) ? key.remotePort : 0;
+    return HashWords(localAddr << 32 | localPort, remoteAddr << 32 | remotePort,
+                     (mask & BitState) ? key.state : 0);
+}
+
+// For values of a group that tests no IPv6 address.
+bool ConnRuleMatcher::SameAsKey(const Fields& f, const ConnKey& key, unsigned mask)
+{
+    return f.localAddr.V4Value() == ((mask & BitLocalAddr) ? key.localAddr : 0) &&
+           f.localPort == ((mask & BitLocalPort) ? key.localPort : 0) &&
+           f.remoteAddr.V4Value() == ((mask & BitRemoteAddr) ? key.remoteAddr : 0) &&
+           f.remotePort == ((mask & BitRemotePort) ? key.remotePort : 0) &&
+           f.state == ((mask & BitState) ? key.state : 0);
 }
 
 unsigned ConnRuleMatcher::TestedFields(const ConnRule& rule)
@@ -111,6 +136,7 @@ void ConnRuleMatcher::Sync(const ConnRuleList& rules)
         if (added) {
             m_groups.emplace_back();
             m_groups.back().mask = mask;
+            m_groups.back().tests6 = projected.localAddr.IsV6() || projected.remoteAddr.IsV6();
         }
         Group& group = m_groups[it->second];
         group.rules.push_back(int64_t(i));
@@ -140,7 +166,24 @@ int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
         }
         return -1;
     }
-    return FirstMatch(RuleRowOf(key));
+    // Keys are IPv4: groups testing an IPv6 address are passed over, the rest probed with the
+    // key's own values.
+    int64_t best = -1;
+    for (const Group& group : m_groups) {
+        if (best >= 0 && group.rules.front() >= best)
+            break;
+        if (group.tests6 || !ProtocolMatches(m_rules[size_t(group.rules.front())], key.udp != 0))
+            continue;
+        group.index.Visit(HashKey(key, group.mask), [&](uint32_t entry) {
+            const int64_t rule = group.rules[entry];
+            if (m_removed[size_t(rule)] || !SameAsKey(group.values[entry], key, group.mask))
+                return false;
+            if (best < 0 || rule < best)
+                best = rule;
+            return true; // the first alive one of the group is its answer
+        });
+    }
+    return best;
 }
 
 int64_t ConnRuleMatcher::FirstMatch(const RuleRow& row) const

@@ -46,6 +46,7 @@ private:
     struct Group
     {
         unsigned mask = 0;          // the fields its rules test
+        bool tests6 = false;        // it tests an IPv6 address, so no IPv4 key can match
         std::vector<int64_t> rules; // rule indices, ascending
         std::vector<Fields> values; // per rule: the tested values
         std::vector<uint64_t> hashes;
@@ -56,6 +57,9 @@ private:
     static Fields Project(const RuleRow& row, unsigned mask);
 
     static uint64_t Hash(const Fields& f);
+    // Hash and equality for an IPv4 key, without making a row of it first.
+    static uint64_t HashKey(const ConnKey& key, unsigned mask);
+    static bool SameAsKey(const Fields& f, const ConnKey& key, unsigned mask);
 
     ConnRuleList m_rules;
     std::vector<uint8_t> m_removed; // per rule of m_rules
