@@ -13,6 +13,7 @@
 #include "core/shared/CommandIds.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
+#include "fakes/RecordingMessageBoxes.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "netns/NetnsFixture.h"
@@ -90,7 +91,8 @@ struct Window
     Registry reg{hive.File()};
     test::FakeIpHelper ip;
     NoAlerts alerts;
-    CConnView view{reg, ip, alerts};
+    test::RecordingMessageBoxes boxes;
+    CConnView view{reg, ip, alerts, boxes};
 };
 
 struct Stall
@@ -207,7 +209,8 @@ void BM_SelectAllThenCloseRealSockets(benchmark::State& state, size_t sockets)
         Registry reg(hive.File());
         LinuxIpHelper ip;
         NoAlerts alerts;
-        CConnView view(reg, ip, alerts);
+        test::RecordingMessageBoxes boxes;
+        CConnView view(reg, ip, alerts, boxes);
         view.resize(900, 600);
         view.show();
         view.OnInitialUpdate();

@@ -5,6 +5,7 @@
 #include "core/conn/AddressText.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
+#include "fakes/RecordingMessageBoxes.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "platform/Registry.h"
@@ -104,8 +105,9 @@ void BM_ConnViewRefresh(benchmark::State& state)
     ip.SetTcp(TcpTable(tcp));
     ip.SetUdp(UdpTable(udp));
     NoAlerts alerts;
+    test::RecordingMessageBoxes boxes;
 
-    CConnView view(reg, ip, alerts);
+    CConnView view(reg, ip, alerts, boxes);
     view.SetBackgroundReads(background);
     view.resize(900, 600);
     view.show();

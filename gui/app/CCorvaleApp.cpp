@@ -7,8 +7,8 @@
 
 namespace corvale {
 
-CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files)
-    : m_reg(reg), m_ip(ip), m_files(files)
+CCorvaleApp::CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files, MessageBoxes& boxes)
+    : m_reg(reg), m_ip(ip), m_files(files), m_boxes(boxes)
 {
 }
 
@@ -20,7 +20,7 @@ bool CCorvaleApp::InitInstance()
     {
         // What the start reads and writes back goes to the disk in one write, before the window shows.
         const Registry::Batch batch(m_reg);
-        m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files);
+        m_pFrame = std::make_unique<CMainFrame>(m_reg, m_ip, m_files, m_boxes);
         if (!m_pFrame->Create()) {
             m_pFrame.reset();
             return false;

@@ -7,6 +7,7 @@ namespace corvale {
 class CMainFrame;
 class FileDialog;
 class IpHelper;
+class MessageBoxes;
 class Registry;
 
 // The application object: creates the main frame, places and shows it as stored, and installs the
@@ -14,7 +15,7 @@ class Registry;
 class CCorvaleApp
 {
 public:
-    CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files);
+    CCorvaleApp(Registry& reg, IpHelper& ip, FileDialog& files, MessageBoxes& boxes);
     ~CCorvaleApp();
 
     // The start-up sequence; false when the frame could not be made.
@@ -25,6 +26,7 @@ private:
     Registry& m_reg;
     IpHelper& m_ip;
     FileDialog& m_files;
+    MessageBoxes& m_boxes;
     std::unique_ptr<CMainFrame> m_pFrame;
 };
 

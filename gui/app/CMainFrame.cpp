@@ -48,8 +48,8 @@ QRect DefaultGeometry()
 
 } // namespace
 
-CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, QWidget* parent)
-    : QMainWindow(parent), m_reg(reg), m_ip(ip), m_files(files)
+CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, MessageBoxes& boxes, QWidget* parent)
+    : QMainWindow(parent), m_reg(reg), m_ip(ip), m_files(files), m_boxes(boxes)
 {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -122,7 +122,7 @@ void CMainFrame::CreateClientArea()
 {
     m_pSplitter = new CFrameSplitter(this);
     m_pViewFrame = new CViewFrame(m_pSplitter);
-    m_pViewFrame->CreateViews(m_reg, m_ip, *this);
+    m_pViewFrame->CreateViews(m_reg, m_ip, *this, m_boxes);
     m_pViewBar = new CFolderBarCtrl(m_pSplitter);
     m_pSplitter->SetColumns(m_pViewBar, m_pViewFrame);
     setCentralWidget(m_pSplitter);

@@ -24,6 +24,7 @@ class CViewFrame;
 class CommandTable;
 class FileDialog;
 class IpHelper;
+class MessageBoxes;
 class Registry;
 class ShortcutFilter;
 class SignalNotifier;
@@ -38,8 +39,9 @@ public:
     static constexpr int kToolbarUpdateMs = 250;
     static constexpr int kStatusBarMinHeight = 20;
 
-    // `files` answers the rule file commands' dialogs.
-    CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, QWidget* parent = nullptr);
+    // `files` answers the rule file commands' dialogs; `boxes` shows the frame's and the views' messages.
+    CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, MessageBoxes& boxes,
+               QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Frame creation; false when the frame cannot be made.
@@ -136,6 +138,7 @@ private:
     Registry& m_reg;
     IpHelper& m_ip;
     FileDialog& m_files;
+    MessageBoxes& m_boxes;
     AppOptions m_options;
     AppOptionsTable m_optionsTable{m_options};
     SettingsFailureNotice m_settingsNotice; // settings that cannot be read or saved are told once

@@ -11,9 +11,9 @@ CViewFrame::CViewFrame(QWidget* parent) : QStackedWidget(parent)
     setObjectName(QStringLiteral("viewFrame"));
 }
 
-void CViewFrame::CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts)
+void CViewFrame::CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes)
 {
-    AddView(new CConnView(reg, ip, alerts, this));
+    AddView(new CConnView(reg, ip, alerts, boxes, this));
 }
 
 CConnView* CViewFrame::ConnView() const

@@ -11,6 +11,7 @@ class CConnView;
 class CViewEx;
 class ConnAlertSink;
 class IpHelper;
+class MessageBoxes;
 class Registry;
 
 // The right-hand column of the frame: the result views, one shown at a time, each known by its number.
@@ -25,7 +26,7 @@ public:
     explicit CViewFrame(QWidget* parent = nullptr);
 
     // Creates the views this program has, in the order 102, 104, 103, 105, 106; 102 is shown.
-    void CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts);
+    void CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes);
     CConnView* ConnView() const;
 
     // Takes the view; the first view added is the one shown.

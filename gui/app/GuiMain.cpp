@@ -2,6 +2,7 @@
 
 #include "gui/app/CCorvaleApp.h"
 #include "gui/app/FileDialog.h"
+#include "gui/widgets/MessageBoxes.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 
@@ -22,7 +23,8 @@ int RunGui(int argc, char** argv)
     Registry reg(Registry::DefaultHivePath());
     LinuxIpHelper ipHelper;
     QtFileDialog files;
-    CCorvaleApp corvale(reg, ipHelper, files);
+    QtMessageBoxes boxes;
+    CCorvaleApp corvale(reg, ipHelper, files, boxes);
     if (!corvale.InitInstance())
         return 1;
     return app.exec();

@@ -8,7 +8,7 @@
 #include "gui/app/FileDialog.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/MessageBoxes.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
@@ -172,9 +172,8 @@ void CMainFrame::OnFileOpen()
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->OpenRuleFile(path.toStdString()); err != 0) {
-        MessageBox::critical(
-            this, windowTitle(),
-            tr("Cannot open %1:\n%2").arg(path, QString::fromStdString(FormatSystemError(err))));
+        m_boxes.Critical(this, windowTitle(),
+                         tr("Cannot open %1:\n%2").arg(path, QString::fromStdString(FormatSystemError(err))));
     }
 }
 
@@ -185,9 +184,8 @@ void CMainFrame::OnFileSave()
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->SaveRuleFile(path.toStdString()); err != 0) {
-        MessageBox::critical(
-            this, windowTitle(),
-            tr("Cannot save %1:\n%2").arg(path, QString::fromStdString(FormatSystemError(err))));
+        m_boxes.Critical(this, windowTitle(),
+                         tr("Cannot save %1:\n%2").arg(path, QString::fromStdString(FormatSystemError(err))));
     }
 }
 
@@ -207,7 +205,7 @@ void CMainFrame::OpenHelpPage(const HelpTarget& target)
         !m_helpDir.empty() ? m_helpDir
                            : FindHelpDirectory(QCoreApplication::applicationDirPath().toStdString());
     if (dir.empty()) {
-        MessageBox::warning(this, windowTitle(), tr("The help pages are not installed."));
+        m_boxes.Warning(this, windowTitle(), tr("The help pages are not installed."));
         return;
     }
     QUrl url = QUrl::fromLocalFile(QString::fromStdString((dir / target.page).string()));

@@ -7,7 +7,7 @@
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -64,10 +64,10 @@ std::string ProgramDirectory()
 
 } // namespace
 
-CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, QWidget* parent)
-    : CViewEx(VIEW_CONNECTIONS, parent), m_reg(reg), m_ipHelper(ip), m_model(ip, *this, *this, alerts),
-      m_settingsTable(m_model.Settings(), m_model.Colors(), m_options), m_refreshTimer(this),
-      m_bBackgroundReads(ip.ReadsMayBlock())
+CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes, QWidget* parent)
+    : CViewEx(VIEW_CONNECTIONS, parent), m_reg(reg), m_ipHelper(ip), m_boxes(boxes),
+      m_model(ip, *this, *this, alerts), m_settingsTable(m_model.Settings(), m_model.Colors(), m_options),
+      m_refreshTimer(this), m_bBackgroundReads(ip.ReadsMayBlock())
 {
     setObjectName(QStringLiteral("connectionsView"));
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
@@ -273,7 +273,7 @@ int CConnView::GetItemCount() const
 
 void CConnView::InternalError(const std::string& message)
 {
-    MessageBox::critical(this, QGuiApplication::applicationDisplayName(), Q(message));
+    m_boxes.Critical(this, QGuiApplication::applicationDisplayName(), Q(message));
 }
 
 // ---- settings sheet support

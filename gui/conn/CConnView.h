@@ -17,6 +17,7 @@
 
 namespace corvale {
 
+class MessageBoxes;
 class Registry;
 
 // The connections view: the list of the machine's TCP and UDP connections that the model keeps in
@@ -29,7 +30,9 @@ public:
     static constexpr int kRefreshTimerId = 110;
     static constexpr int kContextMenu = 155;
 
-    CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, QWidget* parent = nullptr);
+    // `boxes` shows the internal errors.
+    CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes,
+              QWidget* parent = nullptr);
     ~CConnView() override;
 
     ConnModel& Model() { return m_model; }
@@ -133,6 +136,7 @@ private:
 
     Registry& m_reg;
     IpHelper& m_ipHelper;
+    MessageBoxes& m_boxes;
     ConnModel m_model;
     ConnViewOptions m_options;
     ConnSettingsTable m_settingsTable;

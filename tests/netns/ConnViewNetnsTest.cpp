@@ -2,9 +2,9 @@
 #include "core/conn/AddressText.h"
 #include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
+#include "fakes/RecordingMessageBoxes.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "gui/widgets/MessageBox.h"
 #include "netns/NetnsFixture.h"
 #include "netns/TestSockets.h"
 #include "platform/LinuxIpHelper.h"
@@ -41,19 +41,14 @@ protected:
         ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
         // The view reads the tables of the thread that runs it; each test runs in a process of its own.
         ASSERT_EQ(m_ns->EnterWithThisThread(), 0);
-        MessageBox::setRecording(true);
         m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
-        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
         m_view->SetBackgroundReads(false);
         m_view->resize(900, 500);
         m_view->show();
         m_view->OnInitialUpdate();
     }
-    void TearDown() override
-    {
-        m_view.reset();
-        MessageBox::setRecording(false);
-    }
+    void TearDown() override { m_view.reset(); }
 
     // A listener on the port with one accepted connection, listed by a refresh.
     struct Connection
@@ -87,6 +82,7 @@ protected:
     std::unique_ptr<Registry> m_reg;
     LinuxIpHelper m_ip;
     NoAlerts m_alerts;
+    test::RecordingMessageBoxes m_boxes;
     std::unique_ptr<CConnView> m_view;
 };
 

@@ -3,6 +3,7 @@
 #include "core/conn/AddressText.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
+#include "fakes/RecordingMessageBoxes.h"
 #include "fakes/ScriptedFileDialog.h"
 #include "gui/app/CCorvaleApp.h"
 #include "gui/app/CMainFrame.h"
@@ -43,7 +44,7 @@ protected:
 
     CMainFrame& Start()
     {
-        app = std::make_unique<CCorvaleApp>(reg, ip, files);
+        app = std::make_unique<CCorvaleApp>(reg, ip, files, messageBoxes);
         EXPECT_TRUE(app->InitInstance());
         Settle();
         return *app->Frame();
@@ -107,6 +108,7 @@ protected:
     Registry reg{dir.Path() / "registry.reg"};
     FakeIpHelper ip;
     ScriptedFileDialog files;
+    RecordingMessageBoxes messageBoxes;
     std::unique_ptr<CCorvaleApp> app;
 
 private:

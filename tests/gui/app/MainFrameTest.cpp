@@ -10,7 +10,6 @@
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CFolderBarCtrl.h"
-#include "gui/widgets/MessageBox.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -681,7 +680,6 @@ TEST_F(MainFrameFixture, BuiltInShortcutsWorkUntilTheStoredTableReplacesThem)
 TEST_F(CommandRules, RuleFilesGoThroughTheDialogsAndFailuresShowTheSystemsText)
 {
     CMainFrame& frame = Start();
-    MessageBox::setRecording(true);
     Select(frame, ColStatus, "ESTABLISHED");
     frame.Commands()->Execute(ID_MONITOR_ADD);
 
@@ -694,16 +692,15 @@ TEST_F(CommandRules, RuleFilesGoThroughTheDialogsAndFailuresShowTheSystemsText)
     files.Answer(saved);
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_OPEN));
     EXPECT_EQ(frame.ConnView()->Model().MonitorRules().size(), 1u);
-    EXPECT_TRUE(MessageBox::takeRecords().empty());
+    EXPECT_TRUE(messageBoxes.takeRecords().empty());
 
     files.Answer(QString::fromStdString((dir.Path() / "absent.filter").string()));
     frame.Commands()->Execute(ID_FILE_OPEN);
     files.Answer(QString::fromStdString((dir.Path() / "no" / "such.monitor").string()));
     frame.Commands()->Execute(ID_FILE_SAVE);
-    const std::vector<MessageBox::Record> boxes = MessageBox::takeRecords();
-    MessageBox::setRecording(false);
+    const std::vector<test::RecordingMessageBoxes::Record> boxes = messageBoxes.takeRecords();
     ASSERT_EQ(boxes.size(), 2u);
-    for (const MessageBox::Record& box : boxes) {
+    for (const test::RecordingMessageBoxes::Record& box : boxes) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_TRUE(box.text.contains("No such file or directory")) << box.text.toStdString();
     }

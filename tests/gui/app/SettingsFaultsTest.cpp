@@ -3,7 +3,6 @@
 #include "core/shared/CommandIds.h"
 #include "gui/app/CommandTable.h"
 #include "gui/app/MainFrameFixture.h"
-#include "gui/widgets/MessageBox.h"
 #include "platform/BoundedChild.h"
 
 #include <QApplication>
@@ -95,15 +94,13 @@ TEST_F(SettingsFaults, AFifoOpenedAsARuleFileIsRefusedWithTheSystemsText)
     CMainFrame& frame = Start();
     const std::string fifo = (dir.Path() / "pipe.monitor").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    MessageBox::setRecording(true);
     files.Answer(QString::fromStdString(fifo));
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_OPEN));
     files.Answer(QString::fromStdString(fifo));
     ASSERT_TRUE(frame.Commands()->Execute(ID_FILE_SAVE));
-    const std::vector<MessageBox::Record> boxes = MessageBox::takeRecords();
-    MessageBox::setRecording(false);
+    const std::vector<test::RecordingMessageBoxes::Record> boxes = messageBoxes.takeRecords();
     ASSERT_EQ(boxes.size(), 2u);
-    for (const MessageBox::Record& box : boxes)
+    for (const test::RecordingMessageBoxes::Record& box : boxes)
         EXPECT_TRUE(box.text.contains("Operation not supported")) << box.text.toStdString();
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

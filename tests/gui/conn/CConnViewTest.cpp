@@ -6,8 +6,8 @@
 #include "core/shared/CommandIds.h"
 #include "core/shared/SettingsStore.h"
 #include "fakes/FakeIpHelper.h"
+#include "fakes/RecordingMessageBoxes.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "gui/widgets/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
 
@@ -68,22 +68,13 @@ const MibUdpRow kDns = Udp("0.0.0.0", 53);
 class ConnViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MessageBox::setRecording(true);
-        MessageBox::takeRecords();
-        m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        MessageBox::setRecording(false);
-    }
+    void SetUp() override { m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg"); }
+    void TearDown() override { m_view.reset(); }
 
     // The view as the frame makes it: built, shown, first update.
     CConnView& Show()
     {
-        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
         m_view->resize(900, 500);
         m_view->show();
         m_view->OnInitialUpdate();
@@ -129,6 +120,7 @@ protected:
     std::unique_ptr<Registry> m_reg;
     FakeIpHelper m_ip;
     RecordingAlerts m_alerts;
+    test::RecordingMessageBoxes m_boxes;
     std::unique_ptr<CConnView> m_view;
 };
 
@@ -661,12 +653,12 @@ TEST_F(ConnViewTest, StartupRulesLoadNamedFilesAndSkipMissingOnes)
     const ConnRuleList rules = {RuleFromConnection({1, 2, 3, 4, 5, 0})};
     ASSERT_EQ(WriteRules(filterFile, rules, false), 0);
 
-    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
     m_view->LoadStartupRules(true, filterFile, true, (m_dir.Path() / "missing.monitor").string());
     EXPECT_EQ(m_view->Model().FilterRules(), rules);
     EXPECT_TRUE(m_view->Model().MonitorRules().empty());
 
-    CConnView off(*m_reg, m_ip, m_alerts);
+    CConnView off(*m_reg, m_ip, m_alerts, m_boxes);
     off.LoadStartupRules(false, filterFile, false, filterFile);
     EXPECT_TRUE(off.Model().FilterRules().empty());
     EXPECT_TRUE(off.Model().MonitorRules().empty());
@@ -679,7 +671,7 @@ TEST_F(ConnViewTest, InternalErrorsShowACriticalBox)
     m_ip.SetTcp({kEstablished});
     Show();
     m_view->SetItemColor(5, kTcpPlain);
-    const std::vector<MessageBox::Record> boxes = MessageBox::takeRecords();
+    const std::vector<test::RecordingMessageBoxes::Record> boxes = m_boxes.takeRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].text.contains("file: ConnView"));
@@ -691,7 +683,7 @@ TEST_F(ConnViewTest, BackgroundReadsApplyOnTheUiThreadAndYieldToAModeChange)
 {
     m_ip.SetTcp({kEstablished});
     m_ip.SetUdp({kDns});
-    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
     m_view->SetBackgroundReads(true);
     m_view->show();
     m_view->OnInitialUpdate();
@@ -723,7 +715,7 @@ TEST_F(ConnViewTest, BackgroundReadsApplyOnTheUiThreadAndYieldToAModeChange)
 TEST_F(ConnViewTest, AddToFilterLeavesItsRefreshToTheWorker)
 {
     m_ip.SetTcp({kEstablished, kListen, Tcp("10.0.0.1", 40001, "10.0.0.3", 443, MIB_TCP_STATE_ESTAB)});
-    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
     m_view->SetBackgroundReads(true);
     m_view->show();
     m_view->OnInitialUpdate();
@@ -763,7 +755,7 @@ TEST_F(ConnViewTest, DestroyingTheViewWithAReadUnderWayIsSafe)
     m_ip.SetTcp({kEstablished});
     m_ip.SetUdp({kDns});
     m_ip.HoldReads();
-    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts);
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
     m_view->SetBackgroundReads(true);
     m_view->show();
     m_view->OnInitialUpdate();
@@ -794,12 +786,12 @@ TEST_F(ConnViewTest, DestroyingTheViewWithAReadUnderWayIsSafe)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(rowsAdded, 0);
-    EXPECT_TRUE(MessageBox::takeRecords().empty());
+    EXPECT_TRUE(m_boxes.takeRecords().empty());
 }
 
 TEST_F(ConnViewTest, ReadsGoToTheWorkerWhenTheIpHelperSaysTheyMayBlock)
 {
-    EXPECT_FALSE(CConnView(*m_reg, m_ip, m_alerts).BackgroundReads());
+    EXPECT_FALSE(CConnView(*m_reg, m_ip, m_alerts, m_boxes).BackgroundReads());
     m_ip.SetReadsMayBlock(true);
     m_ip.SetTcp({kEstablished});
     m_ip.HoldReads();
