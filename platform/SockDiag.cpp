@@ -289,8 +289,10 @@ uint16_t DumpReplyType(uint8_t family)
     return family == AF_UNSPEC ? TCPDIAG_GETSOCK : SOCK_DIAG_BY_FAMILY;
 }
 
-DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,
-                                 const uint32_t (&cookie)[2], uint32_t seq)
+namespace {
+
+// A request for one TCP socket of the family, every state; the caller fills in its endpoints.
+DiagRequest TcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, uint32_t seq)
 {
     DiagRequest request{};
     request.header.nlmsg_len = sizeof request;
@@ -300,6 +302,15 @@ DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, 
     request.body.sdiag_family = family;
     request.body.sdiag_protocol = IPPROTO_TCP;
     request.body.idiag_states = kAllStates;
+    return request;
+}
+
+} // namespace
+
+DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, const MibTcpRow& row,
+                                 const uint32_t (&cookie)[2], uint32_t seq)
+{
+    DiagRequest request = TcpSocketRequest(type, flags, family, seq);
     auto& id = request.body.id;
     id.idiag_sport = static_cast<uint16_t>(row.dwLocalPort);
     id.idiag_dport = static_cast<uint16_t>(row.dwRemotePort);
@@ -318,14 +329,7 @@ DiagRequest MakeTcpSocketRequest(uint16_t type, uint16_t flags, uint8_t family, 
 DiagRequest MakeTcp6SocketRequest(uint16_t type, uint16_t flags, const MibTcp6Row& row,
                                   const uint32_t (&cookie)[2], uint32_t seq)
 {
-    DiagRequest request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = type;
-    request.header.nlmsg_flags = NLM_F_REQUEST | flags;
-    request.header.nlmsg_seq = seq;
-    request.body.sdiag_family = AF_INET6;
-    request.body.sdiag_protocol = IPPROTO_TCP;
-    request.body.idiag_states = kAllStates;
+    DiagRequest request = TcpSocketRequest(type, flags, AF_INET6, seq);
     auto& id = request.body.id;
     id.idiag_sport = static_cast<uint16_t>(row.dwLocalPort);
     id.idiag_dport = static_cast<uint16_t>(row.dwRemotePort);

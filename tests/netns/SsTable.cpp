@@ -128,12 +128,15 @@ uint32_t SsStateNumber(std::string_view name)
     return 0;
 }
 
-bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port)
+namespace {
+
+// Splits "host:port" as ss prints it; the port "*" is 0, a port is kept in network order.
+bool SplitSsEndpoint(std::string_view text, std::string_view& host, uint32_t& port)
 {
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos)
         return false;
-    std::string_view host = text.substr(0, colon);
+    host = text.substr(0, colon);
     const std::string_view portText = text.substr(colon + 1);
     if (portText == "*") {
         port = 0;
@@ -144,6 +147,16 @@ bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port)
             return false;
         port = htons(value);
     }
+    return true;
+}
+
+} // namespace
+
+bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port)
+{
+    std::string_view host;
+    if (!SplitSsEndpoint(text, host, port))
+        return false;
     if (const size_t percent = host.find('%'); percent != std::string_view::npos)
         host = host.substr(0, percent);
     if (host == "*") {
@@ -162,20 +175,9 @@ bool ParseSsEndpoint(std::string_view text, uint32_t& addr, uint32_t& port)
 
 bool ParseSsEndpoint6(std::string_view text, uint8_t (&addr)[16], std::string& ifname, uint32_t& port)
 {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos)
+    std::string_view host;
+    if (!SplitSsEndpoint(text, host, port))
         return false;
-    std::string_view host = text.substr(0, colon);
-    const std::string_view portText = text.substr(colon + 1);
-    if (portText == "*") {
-        port = 0;
-    } else {
-        uint16_t value = 0;
-        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-        if (ec != std::errc() || end != portText.data() + portText.size())
-            return false;
-        port = htons(value);
-    }
     ifname.clear();
     if (const size_t percent = host.find('%'); percent != std::string_view::npos) {
         ifname = host.substr(percent + 1);

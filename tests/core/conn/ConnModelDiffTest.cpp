@@ -350,7 +350,7 @@ private:
         return refs;
     }
 
-    // The reference as the spec's command handlers drive it, without the refresh that follows.
+    // The reference as the literal command handlers drive it, without the refresh that follows.
     static void RefShowMode(ReferenceConnModel& m, int mode)
     {
         m.m_nViewMode = mode;
