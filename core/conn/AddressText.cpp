@@ -53,6 +53,15 @@ const std::string& ProtocolText(bool udp)
     return CommonTexts()[udp ? CommonText::Udp : CommonText::Tcp];
 }
 
+const std::string& ProtocolText(bool udp, bool v6)
+{
+    if (!v6)
+        return ProtocolText(udp);
+    static const std::string tcp6 = ProtocolText(false) + "v6";
+    static const std::string udp6 = ProtocolText(true) + "v6";
+    return udp ? udp6 : tcp6;
+}
+
 const std::string& NotApplicableText()
 {
     return ConnTexts()[ConnText::NotApplicable];
@@ -163,19 +172,22 @@ std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, Po
 {
     const std::string& protocol = ProtocolText(key.udp);
     const bool noRemote = HasNoRemote(key);
+    const bool v6 = key.IsV6();
     const auto portText = [&](uint32_t netPort) {
         const uint16_t port = HostPort(netPort);
         return convertPorts && names ? names->Name(port, key.udp) : PortText(port, protocol, convertPorts);
     };
     switch (column) {
     case ColProtocol:
-        return protocol;
+        return v6 ? ProtocolText(key.udp, true) : protocol;
     case ColLocalAddress:
-        return AddressText(key.localAddr);
+        return v6 ? Ip6Text(key.localAddr6) : AddressText(key.localAddr);
     case ColLocalPort:
         return portText(key.localPort);
     case ColRemoteAddress:
-        return noRemote ? NotApplicableText() : AddressText(key.remoteAddr);
+        if (noRemote)
+            return NotApplicableText();
+        return v6 ? Ip6Text(key.remoteAddr6) : AddressText(key.remoteAddr);
     case ColRemotePort:
         return noRemote ? NotApplicableText() : portText(key.remotePort);
     case ColStatus:

@@ -38,6 +38,8 @@ std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, Po
 
 // "TCP" or "UDP", and the "N/A" of rows without a remote end, from the catalogs.
 const std::string& ProtocolText(bool udp);
+// "TCPv6" or "UDPv6" for IPv6 rows, else as above.
+const std::string& ProtocolText(bool udp, bool v6);
 const std::string& NotApplicableText();
 // UDP rows and TCP LISTEN rows have no remote end: their remote columns show "N/A".
 inline bool HasNoRemote(const ConnKey& key)

@@ -12,7 +12,7 @@ CloseOutcome CloseConnections(IpHelper& ip, const std::vector<ConnKey>& keys, co
     for (const ConnKey& key : keys) {
         if (stop.load(std::memory_order_relaxed))
             break;
-        const int rc = ip.SetTcpEntry(ConnModel::CloseRequest(key));
+        const int rc = ConnModel::CloseKey(ip, key);
         if (outcome.firstRefusal == 0 && IsCloseRefusal(rc))
             outcome.firstRefusal = rc;
         ++outcome.done;

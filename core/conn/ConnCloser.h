@@ -17,9 +17,9 @@ struct CloseOutcome
     int firstRefusal = 0; // the errno of the first refusal (IsCloseRefusal), 0 when none
 };
 
-// Asks the system to close each key's connection with IpHelper::SetTcpEntry, in order, from any
-// thread: it touches nothing but the keys and the IpHelper. Stops early once stop is set; progress,
-// when given, hears the number of requests made after each one.
+// Asks the system to close each key's connection with the close request of its family (ConnModel::CloseKey),
+// in order, from any thread: it touches nothing but the keys and the IpHelper. Stops early once stop is set;
+// progress, when given, hears the number of requests made after each one.
 CloseOutcome CloseConnections(IpHelper& ip, const std::vector<ConnKey>& keys, const std::atomic<bool>& stop,
                               const std::function<void(size_t done)>& progress = {});
 

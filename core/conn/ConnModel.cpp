@@ -10,10 +10,16 @@ namespace {
 
 void ZeroListenRemote(ConnKey& key)
 {
-    if (key.state == MIB_TCP_STATE_LISTEN) {
-        key.remoteAddr = 0;
-        key.remotePort = 0;
-    }
+    if (key.state == MIB_TCP_STATE_LISTEN)
+        ClearRemote(key);
+}
+
+// Leaves out the IPv6 rows of a read planned while they were shown.
+void DropIpv6Rows(ConnSnapshot& rows, uint32_t& count)
+{
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const ConnKey& key) { return key.IsV6(); });
+    count -= uint32_t(rows.end() - first);
+    rows.erase(first, rows.end());
 }
 
 } // namespace
@@ -42,11 +48,16 @@ ConnTableRead ConnModel::PlanRead() const
     ConnTableRead read;
     read.tcp = Shows(false);
     read.udp = Shows(true);
+    read.ipv6 = m_settings.showIpv6;
     return read;
 }
 
 void ConnModel::ApplyRead(ConnTableRead& read)
 {
+    if (read.ipv6 && !m_settings.showIpv6) {
+        DropIpv6Rows(read.tcpRows, read.tcpCount);
+        DropIpv6Rows(read.udpRows, read.udpCount);
+    }
     if (read.tcp && read.tcpResult == 0 && Shows(false))
         ApplyTable(false, read.tcpCount, read.tcpRows);
     if (read.udp && read.udpResult == 0 && Shows(true))
@@ -63,6 +74,7 @@ void ConnModel::RefreshTcp()
 {
     ConnTableRead read;
     read.tcp = true;
+    read.ipv6 = m_settings.showIpv6;
     read.Read(m_ipHelper);
     if (read.tcpResult == 0)
         ApplyTable(false, read.tcpCount, read.tcpRows);
@@ -72,6 +84,7 @@ void ConnModel::RefreshUdp()
 {
     ConnTableRead read;
     read.udp = true;
+    read.ipv6 = m_settings.showIpv6;
     read.Read(m_ipHelper);
     if (read.udpResult == 0)
         ApplyTable(true, read.udpCount, read.udpRows);
@@ -261,6 +274,33 @@ void ConnModel::RemoveProtocol(bool udp)
         m_errors.InternalError(
             RemoveProtocolErrorText(udp, nBeg, nEnd, nVis, m_dwUdpOffset, m_arrItem.size()));
     }
+}
+
+void ConnModel::SetShowIpv6(bool show)
+{
+    if (show == m_settings.showIpv6)
+        return;
+    m_settings.showIpv6 = show;
+    if (show)
+        return;
+    ++m_nItemsChanged;
+    uint32_t row = 0;
+    uint32_t tcpRemoved = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_arrItem.size(); ++i) {
+        const ConnItem& item = m_arrItem[i];
+        if (!item.key.IsV6()) {
+            row += item.visible ? 1 : 0;
+            m_arrItem[kept++] = item;
+            continue;
+        }
+        if (item.visible)
+            m_rows.DeleteItem(int(row));
+        if (i < m_dwUdpOffset)
+            ++tcpRemoved;
+    }
+    m_arrItem.resize(kept);
+    m_dwUdpOffset -= tcpRemoved;
 }
 
 void ConnModel::ReapplyFilter()

@@ -70,6 +70,10 @@ public:
     int CloseConnection(const ConnItem& item);
     // The request that closes the connection of a key: DELETE_TCB with the key's endpoints.
     static MibTcpRow CloseRequest(const ConnKey& key);
+    // The same for an IPv6 key, the key's interface as both scopes.
+    static MibTcp6Row CloseRequest6(const ConnKey& key);
+    // Sends the close request of the key's family; answers its result.
+    static int CloseKey(IpHelper& ip, const ConnKey& key);
     // The colours of an item's row: new first, then removed, then monitored, else the protocol's
     // own. New rows get them, and so does every row after a colour change (Recolour).
     ItemColors RowColors(const ConnItem& item) const;
@@ -80,6 +84,9 @@ public:
     // rows of a protocol that the new mode hides leave at once; the caller then refreshes.
     int ViewMode() const { return m_nViewMode; }
     void SetViewMode(int mode);
+    // General.IPv6. Hiding takes the IPv6 rows out at once; showing lets the next refresh bring
+    // them in as new rows. The caller then refreshes.
+    void SetShowIpv6(bool show);
     // Filter Enabled and Monitor Enable. The filter is re-applied at once; the caller then refreshes.
     void ToggleFilter();
     void ToggleMonitor();

@@ -2,6 +2,7 @@
 #include "core/conn/ConnModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace corvale {
@@ -45,20 +46,33 @@ std::vector<int64_t> ConnModel::RowItems(const std::vector<int>& rows) const
 namespace {
 
 // An exact hash of every field, so that a vanished item (state 0) is told from a live one.
+uint64_t Fold(const Ip6Bytes& bytes)
+{
+    uint64_t hi = 0, lo = 0;
+    std::memcpy(&hi, bytes.data(), 8);
+    std::memcpy(&lo, bytes.data() + 8, 8);
+    return HashMix(hi) ^ lo;
+}
+
+// An exact hash of every field, so that a vanished item (state 0) is told from a live one.
 uint64_t ExactKeyHash(const ConnKey& key)
 {
     uint64_t h = HashMix((uint64_t(key.localAddr) << 32) | key.localPort);
     h = HashMix(h ^ ((uint64_t(key.remoteAddr) << 32) | key.remotePort));
+    if (key.IsV6())
+        h = HashMix(h ^ Fold(key.localAddr6) ^ HashMix(Fold(key.remoteAddr6) ^ key.scopeId));
     return HashMix(h ^ (uint64_t(key.state) << 8) ^ key.udp);
 }
 
 bool SameFields(const ConnKey& a, const ConnKey& b)
 {
     return a.localAddr == b.localAddr && a.localPort == b.localPort && a.remoteAddr == b.remoteAddr &&
-           a.remotePort == b.remotePort && a.state == b.state && a.udp == b.udp;
+           a.remotePort == b.remotePort && a.state == b.state && a.udp == b.udp && a.family == b.family &&
+           a.scopeId == b.scopeId && a.localAddr6 == b.localAddr6 && a.remoteAddr6 == b.remoteAddr6;
 }
 
-// What Remove from monitor compares: the five use flags and the five values.
+// What Remove from monitor compares: the five use flags and the five values, addresses of
+// either family.
 uint64_t RuleFieldsHash(const ConnRule& r)
 {
     const uint64_t flags = uint64_t(r.useLocalAddr) | uint64_t(r.useLocalPort) << 1 |
@@ -66,6 +80,8 @@ uint64_t RuleFieldsHash(const ConnRule& r)
                            uint64_t(r.useState) << 4;
     uint64_t h = HashMix((uint64_t(r.localAddr) << 32) | r.localPort);
     h = HashMix(h ^ ((uint64_t(r.remoteAddr) << 32) | r.remotePort));
+    if (r.localFamily == IpFamily::V6 || r.remoteFamily == IpFamily::V6)
+        h = HashMix(h ^ Fold(r.localAddr6) ^ HashMix(Fold(r.remoteAddr6)));
     return HashMix(h ^ (uint64_t(r.state) << 8) ^ flags);
 }
 

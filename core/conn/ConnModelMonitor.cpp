@@ -1,6 +1,8 @@
 #include "core/conn/ConnModel.h"
 #include "core/conn/ConnModelErrors.h"
 
+#include <algorithm>
+
 namespace corvale {
 
 void ConnModel::ApplyMonitor(ConnItem& item, int listIndex)
@@ -55,9 +57,27 @@ MibTcpRow ConnModel::CloseRequest(const ConnKey& key)
     return row;
 }
 
+MibTcp6Row ConnModel::CloseRequest6(const ConnKey& key)
+{
+    MibTcp6Row row;
+    row.dwState = MIB_TCP_STATE_DELETE_TCB;
+    std::copy(key.localAddr6.begin(), key.localAddr6.end(), row.ucLocalAddr);
+    row.dwLocalScopeId = key.scopeId;
+    row.dwLocalPort = key.localPort;
+    std::copy(key.remoteAddr6.begin(), key.remoteAddr6.end(), row.ucRemoteAddr);
+    row.dwRemoteScopeId = key.scopeId;
+    row.dwRemotePort = key.remotePort;
+    return row;
+}
+
+int ConnModel::CloseKey(IpHelper& ip, const ConnKey& key)
+{
+    return key.IsV6() ? ip.SetTcp6Entry(CloseRequest6(key)) : ip.SetTcpEntry(CloseRequest(key));
+}
+
 int ConnModel::CloseConnection(const ConnItem& item)
 {
-    return m_ipHelper.SetTcpEntry(CloseRequest(item.key));
+    return CloseKey(m_ipHelper, item.key);
 }
 
 void ConnModel::SetRowColor(int listIndex, ItemColors colors)

@@ -30,9 +30,9 @@ void SetRuleRemoteAddress(ConnRule& rule, const IpAddress& addr)
 RuleRow RuleRowOf(const ConnKey& key)
 {
     RuleRow row;
-    row.localAddr = IpAddress::V4(key.localAddr);
+    row.localAddr = KeyLocalAddress(key);
     row.localPort = key.localPort;
-    row.remoteAddr = IpAddress::V4(key.remoteAddr);
+    row.remoteAddr = KeyRemoteAddress(key);
     row.remotePort = key.remotePort;
     row.state = key.state;
     row.udp = key.udp != 0;
@@ -47,7 +47,9 @@ bool ProtocolMatches(const ConnRule& rule, bool udp)
 
 bool KeyMatches(const ConnRule& rule, const ConnKey& key)
 {
-    // Keys are IPv4: an IPv6 address field never matches one.
+    if (key.IsV6())
+        return RowMatches(rule, RuleRowOf(key));
+    // An IPv6 address field never matches an IPv4 key.
     if (rule.useLocalAddr && (rule.localFamily != IpFamily::V4 || rule.localAddr != key.localAddr))
         return false;
     if (rule.useLocalPort && rule.localPort != key.localPort)
@@ -83,6 +85,8 @@ bool RowMatches(const ConnRule& rule, const RuleRow& row)
 
 ConnRule RuleFromConnection(const ConnKey& key)
 {
+    if (key.IsV6())
+        return RuleFromRow(RuleRowOf(key));
     ConnRule rule;
     rule.protocol = key.udp ? RuleUdp : RuleTcp;
     rule.useLocalAddr = true;

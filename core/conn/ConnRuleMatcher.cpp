@@ -159,6 +159,8 @@ void ConnRuleMatcher::Remove(size_t index)
 
 int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
 {
+    if (key.IsV6())
+        return FirstMatch(RuleRowOf(key));
     if (!m_indexed) {
         for (size_t i = 0; i < m_rules.size(); ++i) {
             if (!m_removed[i] && ProtocolMatches(m_rules[i], key.udp != 0) && KeyMatches(m_rules[i], key))
@@ -166,8 +168,8 @@ int64_t ConnRuleMatcher::FirstMatch(const ConnKey& key) const
         }
         return -1;
     }
-    // Keys are IPv4: groups testing an IPv6 address are passed over, the rest probed with the
-    // key's own values.
+    // An IPv4 key: groups testing an IPv6 address are passed over, the rest probed with the key's
+    // own values.
     int64_t best = -1;
     for (const Group& group : m_groups) {
         if (best >= 0 && group.rules.front() >= best)

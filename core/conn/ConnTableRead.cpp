@@ -2,6 +2,9 @@
 
 #include "core/conn/ConnKeyIndex.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace corvale {
 
 namespace {
@@ -48,6 +51,39 @@ ConnSnapshot KeysOf(const MibUdpTable& table)
     return rows;
 }
 
+void AppendKeysOf(const MibTcp6Table& table, ConnSnapshot& rows)
+{
+    rows.reserve(rows.size() + table.size());
+    for (const MibTcp6Row& row : table) {
+        ConnKey key;
+        key.family = IpFamily::V6;
+        std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr), key.localAddr6.begin());
+        key.localPort = row.dwLocalPort;
+        key.scopeId = row.dwLocalScopeId;
+        key.state = row.dwState;
+        if (key.state != MIB_TCP_STATE_LISTEN) {
+            std::copy(std::begin(row.ucRemoteAddr), std::end(row.ucRemoteAddr), key.remoteAddr6.begin());
+            key.remotePort = row.dwRemotePort;
+        }
+        rows.push_back(key);
+    }
+}
+
+void AppendKeysOf(const MibUdp6Table& table, ConnSnapshot& rows)
+{
+    rows.reserve(rows.size() + table.size());
+    for (const MibUdp6Row& row : table) {
+        ConnKey key;
+        key.family = IpFamily::V6;
+        std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr), key.localAddr6.begin());
+        key.localPort = row.dwLocalPort;
+        key.scopeId = row.dwLocalScopeId;
+        key.state = MIB_TCP_STATE_LISTEN;
+        key.udp = 1;
+        rows.push_back(key);
+    }
+}
+
 ConnSnapshot SnapshotOf(const MibTcpTable& table)
 {
     ConnSnapshot rows = KeysOf(table);
@@ -67,18 +103,22 @@ void ConnTableRead::Read(IpHelper& ip)
 {
     if (tcp) {
         MibTcpTable table;
-        tcpResult = ip.GetTcpTable(table, true);
+        MibTcp6Table table6;
+        tcpResult = ipv6 ? ip.GetTcpTables(table, table6, true) : ip.GetTcpTable(table, true);
         if (tcpResult == 0) {
-            tcpCount = uint32_t(table.size());
+            tcpCount = uint32_t(table.size() + table6.size());
             tcpRows = KeysOf(table);
+            AppendKeysOf(table6, tcpRows);
         }
     }
     if (udp) {
         MibUdpTable table;
-        udpResult = ip.GetUdpTable(table, true);
+        MibUdp6Table table6;
+        udpResult = ipv6 ? ip.GetUdpTables(table, table6, true) : ip.GetUdpTable(table, true);
         if (udpResult == 0) {
-            udpCount = uint32_t(table.size());
+            udpCount = uint32_t(table.size() + table6.size());
             udpRows = KeysOf(table);
+            AppendKeysOf(table6, udpRows);
         }
     }
 }

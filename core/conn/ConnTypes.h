@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/conn/IpAddress.h"
 #include "core/shared/ItemColors.h"
 
 #include <cstdint>
 
 namespace corvale {
 
-// One row of a TCP or UDP table snapshot, and the identity of a connection item.
+// One row of a TCP or UDP table snapshot, and the identity of a connection item. IPv4 keys hold
+// their addresses in the 32-bit fields and leave the IPv6 ones zero; IPv6 keys the other way round.
 struct ConnKey
 {
     uint32_t localAddr = 0;
@@ -15,9 +17,24 @@ struct ConnKey
     uint32_t remotePort = 0;
     uint32_t state = 0; // UDP rows carry 2; 0 once the item has vanished
     uint8_t udp = 0;
+    IpFamily family = IpFamily::V4;
+    // The interface of a socket bound to one (link-local IPv6): two sockets with the same
+    // endpoints on two interfaces are two connections.
+    uint32_t scopeId = 0;
+    Ip6Bytes localAddr6{};
+    Ip6Bytes remoteAddr6{};
+
+    bool IsV6() const { return family == IpFamily::V6; }
 };
 
-// UDP keys compare by local endpoint only; TCP keys by both endpoints and the state.
+// The address fields as values of either family.
+IpAddress KeyLocalAddress(const ConnKey& key);
+IpAddress KeyRemoteAddress(const ConnKey& key);
+// Zeroes the remote address and port of either family.
+void ClearRemote(ConnKey& key);
+
+// UDP keys compare by local endpoint only; TCP keys by both endpoints and the state. Keys of two
+// families never compare equal.
 bool KeysEqual(const ConnKey& a, const ConnKey& b);
 
 struct ConnItem
@@ -57,6 +74,7 @@ struct ConnSettings
     uint32_t refreshTime = 1;   // General.Refresh Time, seconds
     uint32_t leaveTime = 3;     // General.Leave Time, seconds
     bool soundPlay = true;      // General.Sound Play
+    bool showIpv6 = true;       // General.IPv6
     bool filterEnabled = true;  // Filter.Enabled
     bool monitorEnabled = true; // Monitor.Enabled
 };

@@ -50,7 +50,18 @@ TEST_F(ConnSettingsTableTest, StoredValuesAreReadAndBrokenOnesReplacedByDefaults
     EXPECT_TRUE(m_settings.showTcp);
     EXPECT_EQ(Stored("General.TCP"), std::string("\x01", 1));
     EXPECT_EQ(m_options.soundFile, "/opt/alarm.wav");
-    EXPECT_EQ(m_table.Entries().size(), 21u);
+    EXPECT_EQ(m_table.Entries().size(), 22u);
+}
+
+TEST_F(ConnSettingsTableTest, Ipv6FlagIsReadAndItsDefaultWrittenBack)
+{
+    m_table.Read(m_reg, "/usr/lib/corvale");
+    EXPECT_TRUE(m_settings.showIpv6);
+    EXPECT_EQ(Stored("General.IPv6"), std::string("\x01", 1));
+
+    Store("General.IPv6", REG_BINARY, std::string("\0", 1));
+    m_table.Read(m_reg, "/usr/lib/corvale");
+    EXPECT_FALSE(m_settings.showIpv6);
 }
 
 TEST_F(ConnSettingsTableTest, MissingOrEmptySoundFileBecomesTheProgramDirectorysBeep)
