@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemTables.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +97,27 @@ public:
     // The same for a row of the IPv6 table, whose endpoints and scope ids name the connection. A
     // socket that carries IPv4 is closed through its row of the IPv4 table; here it is ENOENT.
     virtual int SetTcp6Entry(const MibTcp6Row& row) = 0;
+
+    // The protocol counters of the process's network namespace. The counts that the MIB derives
+    // from tables (connections, UDP entries, interfaces, addresses, routes) are counted from them.
+    virtual int GetTcpStatistics(MibTcpStats& stats) = 0;
+    virtual int GetUdpStatistics(MibUdpStats& stats) = 0;
+    virtual int GetIpStatistics(MibIpStats& stats) = 0;
+    virtual int GetIcmpStatistics(MibIcmp& stats) = 0;
+
+    // The configuration tables; each replaces the caller's contents. With sorted, rows are ordered
+    // by interface index (links), by address (addresses, neighbours) or by destination, mask and
+    // next hop (routes), addresses compared in host order. GetIpNetTable and GetIpNet6Table answer
+    // kNoDataError for an empty cache, GetAdaptersInfo for a host without adapters.
+    virtual int GetIfTable(MibIfTable& table, bool sorted) = 0;
+    virtual int GetIpAddrTable(MibIpAddrTable& table, bool sorted) = 0;
+    virtual int GetIpAddr6Table(MibIpAddr6Table& table, bool sorted) = 0;
+    virtual int GetIpForwardTable(MibIpForwardTable& table, bool sorted) = 0;
+    virtual int GetIpForward6Table(MibIpForward6Table& table, bool sorted) = 0;
+    virtual int GetIpNetTable(MibIpNetTable& table, bool sorted) = 0;
+    virtual int GetIpNet6Table(MibIpNet6Table& table, bool sorted) = 0;
+    virtual int GetAdaptersInfo(IpAdapterInfoList& adapters) = 0;
+    virtual int GetNetworkParams(FixedInfo& info) = 0;
 };
 
 } // namespace corvale

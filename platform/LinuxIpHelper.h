@@ -14,6 +14,20 @@ public:
     int GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted) override;
     int SetTcpEntry(const MibTcpRow& row) override;
     int SetTcp6Entry(const MibTcp6Row& row) override;
+
+    int GetTcpStatistics(MibTcpStats& stats) override;
+    int GetUdpStatistics(MibUdpStats& stats) override;
+    int GetIpStatistics(MibIpStats& stats) override;
+    int GetIcmpStatistics(MibIcmp& stats) override;
+    int GetIfTable(MibIfTable& table, bool sorted) override;
+    int GetIpAddrTable(MibIpAddrTable& table, bool sorted) override;
+    int GetIpAddr6Table(MibIpAddr6Table& table, bool sorted) override;
+    int GetIpForwardTable(MibIpForwardTable& table, bool sorted) override;
+    int GetIpForward6Table(MibIpForward6Table& table, bool sorted) override;
+    int GetIpNetTable(MibIpNetTable& table, bool sorted) override;
+    int GetIpNet6Table(MibIpNet6Table& table, bool sorted) override;
+    int GetAdaptersInfo(IpAdapterInfoList& adapters) override;
+    int GetNetworkParams(FixedInfo& info) override;
     bool ReadsMayBlock() const override { return true; }
 };
 

@@ -166,6 +166,42 @@ public:
         return m_setResult;
     }
 
+    // The counters and configuration tables, each a scripted answer: the value copied out on a
+    // result of 0, the caller's value emptied otherwise.
+    template <class T> struct Canned
+    {
+        int result = 0;
+        T value{};
+        int calls = 0;
+    };
+    Canned<MibTcpStats> tcpStats;
+    Canned<MibUdpStats> udpStats;
+    Canned<MibIpStats> ipStats;
+    Canned<MibIcmp> icmpStats;
+    Canned<MibIfTable> ifTable;
+    Canned<MibIpAddrTable> ipAddrTable;
+    Canned<MibIpAddr6Table> ipAddr6Table;
+    Canned<MibIpForwardTable> forwardTable;
+    Canned<MibIpForward6Table> forward6Table;
+    Canned<MibIpNetTable> netTable;
+    Canned<MibIpNet6Table> net6Table;
+    Canned<IpAdapterInfoList> adapters;
+    Canned<FixedInfo> networkParams;
+
+    int GetTcpStatistics(MibTcpStats& stats) override { return Answer(tcpStats, stats); }
+    int GetUdpStatistics(MibUdpStats& stats) override { return Answer(udpStats, stats); }
+    int GetIpStatistics(MibIpStats& stats) override { return Answer(ipStats, stats); }
+    int GetIcmpStatistics(MibIcmp& stats) override { return Answer(icmpStats, stats); }
+    int GetIfTable(MibIfTable& table, bool) override { return Answer(ifTable, table); }
+    int GetIpAddrTable(MibIpAddrTable& table, bool) override { return Answer(ipAddrTable, table); }
+    int GetIpAddr6Table(MibIpAddr6Table& table, bool) override { return Answer(ipAddr6Table, table); }
+    int GetIpForwardTable(MibIpForwardTable& table, bool) override { return Answer(forwardTable, table); }
+    int GetIpForward6Table(MibIpForward6Table& table, bool) override { return Answer(forward6Table, table); }
+    int GetIpNetTable(MibIpNetTable& table, bool) override { return Answer(netTable, table); }
+    int GetIpNet6Table(MibIpNet6Table& table, bool) override { return Answer(net6Table, table); }
+    int GetAdaptersInfo(IpAdapterInfoList& list) override { return Answer(adapters, list); }
+    int GetNetworkParams(FixedInfo& info) override { return Answer(networkParams, info); }
+
     int tcpReads = 0;
     int udpReads = 0;
     bool lastSorted = false;
@@ -173,6 +209,14 @@ public:
     std::vector<MibTcp6Row> setTcp6EntryCalls;
 
 private:
+    template <class T> int Answer(Canned<T>& canned, T& out)
+    {
+        std::lock_guard lock(m_mutex);
+        ++canned.calls;
+        out = canned.result == 0 ? canned.value : T{};
+        return canned.result;
+    }
+
     // Waits while reads are held; counts the read as finished when it goes out of scope.
     struct Gate
     {

@@ -1,0 +1,61 @@
+#include "platform/LinuxIpHelper.h"
+
+#include <cerrno>
+
+namespace corvale {
+
+// Being written: the counters from /proc/net/snmp and the configuration tables over rtnetlink.
+int LinuxIpHelper::GetTcpStatistics(MibTcpStats&)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetUdpStatistics(MibUdpStats&)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpStatistics(MibIpStats&)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIcmpStatistics(MibIcmp&)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIfTable(MibIfTable&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpAddrTable(MibIpAddrTable&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpAddr6Table(MibIpAddr6Table&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpForwardTable(MibIpForwardTable&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpForward6Table(MibIpForward6Table&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpNetTable(MibIpNetTable&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetIpNet6Table(MibIpNet6Table&, bool)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetAdaptersInfo(IpAdapterInfoList&)
+{
+    return ENOSYS;
+}
+int LinuxIpHelper::GetNetworkParams(FixedInfo&)
+{
+    return ENOSYS;
+}
+
+} // namespace corvale
