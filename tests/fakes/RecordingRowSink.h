@@ -14,12 +14,19 @@ namespace corvale::test {
 inline bool SameKey(const ConnKey& a, const ConnKey& b)
 {
     return a.localAddr == b.localAddr && a.localPort == b.localPort && a.remoteAddr == b.remoteAddr &&
-           a.remotePort == b.remotePort && a.state == b.state && a.udp == b.udp;
+           a.remotePort == b.remotePort && a.state == b.state && a.udp == b.udp && a.family == b.family &&
+           a.scopeId == b.scopeId && a.localAddr6 == b.localAddr6 && a.remoteAddr6 == b.remoteAddr6;
 }
 
 inline std::string Describe(const ConnKey& k)
 {
     std::ostringstream out;
+    if (k.IsV6()) {
+        out << (k.udp ? "udp6 [" : "tcp6 [") << Ip6Text(k.localAddr6) << "%" << k.scopeId << "]:" << std::hex
+            << k.localPort << " -> [" << Ip6Text(k.remoteAddr6) << "]:" << k.remotePort << std::dec << " state "
+            << k.state;
+        return out.str();
+    }
     out << (k.udp ? "udp " : "tcp ") << std::hex << k.localAddr << ':' << k.localPort << " -> "
         << k.remoteAddr << ':' << k.remotePort << std::dec << " state " << k.state;
     return out.str();

@@ -42,6 +42,8 @@ public:
         for (int i = 0; i < scale; ++i) {
             AddTcp();
             AddUdp();
+            AddTcp6();
+            AddUdp6();
         }
     }
 
@@ -71,10 +73,47 @@ public:
         if (Chance(6) && !m_udp.empty())
             m_udp.push_back(m_udp[size_t(Pick(0, int(m_udp.size()) - 1))]);
 
+        for (int n = Pick(0, 2); n > 0; --n)
+            AddTcp6();
+        for (int n = Pick(0, 1); n > 0 && !m_tcp6.empty(); --n)
+            m_tcp6.erase(m_tcp6.begin() + Pick(0, int(m_tcp6.size()) - 1));
+        if (Chance(30) && !m_tcp6.empty())
+            m_tcp6[size_t(Pick(0, int(m_tcp6.size()) - 1))].dwState = State();
+        if (Chance(6) && !m_tcp6.empty())
+            m_tcp6.push_back(m_tcp6[size_t(Pick(0, int(m_tcp6.size()) - 1))]);
+        if (Chance(40))
+            AddUdp6();
+        if (Chance(30) && !m_udp6.empty())
+            m_udp6.erase(m_udp6.begin() + Pick(0, int(m_udp6.size()) - 1));
+
         if (Chance(3))
             m_tcp.clear();
         if (Chance(3))
             m_udp.clear();
+        if (Chance(3))
+            m_tcp6.clear();
+    }
+
+    // The IPv6 tables, in the order the system gives them or shuffled; LISTEN rows as for IPv4.
+    MibTcp6Table Tcp6Table()
+    {
+        MibTcp6Table table = m_tcp6;
+        for (MibTcp6Row& row : table) {
+            if (row.dwState == MIB_TCP_STATE_LISTEN && Chance(50)) {
+                SetAddr6(row.ucRemoteAddr, Addr6(row.dwRemoteScopeId));
+                row.dwRemotePort = Port();
+            }
+        }
+        if (Chance(15))
+            std::shuffle(table.begin(), table.end(), m_rng);
+        return table;
+    }
+    MibUdp6Table Udp6Table()
+    {
+        MibUdp6Table table = m_udp6;
+        if (Chance(15))
+            std::shuffle(table.begin(), table.end(), m_rng);
+        return table;
     }
 
     // A read of the TCP table: LISTEN rows carry whatever remote fields the system left in them.
@@ -130,6 +169,11 @@ public:
         rule.remotePort = Port();
         rule.state = Chance(15) ? 0 : State();
         rule.action = Chance(30) ? ActionClose : ActionAlarm;
+        uint32_t scope = 0;
+        if (Chance(30))
+            SetRuleLocalAddress(rule, IpAddress::V6(Addr6(scope)));
+        if (Chance(30))
+            SetRuleRemoteAddress(rule, IpAddress::V6(Addr6(scope)));
         return rule;
     }
 
@@ -176,11 +220,69 @@ private:
     }
     void AddUdp() { m_udp.push_back({Addr(), Port()}); }
 
+    // A small space again, with the unspecified address, loopback, two global addresses and a
+    // link-local one that exists on two interfaces (scope 2 and 3), so that keys differing only
+    // in their scope turn up.
+    Ip6Bytes Addr6(uint32_t& scope)
+    {
+        Ip6Bytes a{};
+        scope = 0;
+        const int pick = Pick(0, m_scale > 8 ? 5 : 4);
+        switch (pick) {
+        case 0:
+            break;
+        case 1:
+            a[15] = 1;
+            break;
+        case 2:
+        case 3:
+            a = {0x20, 0x01, 0x0d, 0xb8};
+            a[15] = uint8_t(pick - 1);
+            break;
+        case 4:
+            a = {0xfe, 0x80};
+            a[15] = 1;
+            scope = uint32_t(Pick(2, 3));
+            break;
+        default:
+            a = {0x20, 0x01, 0x0d, 0xb8, 0, 1};
+            a[15] = uint8_t(Pick(0, m_scale));
+        }
+        return a;
+    }
+    static void SetAddr6(uint8_t (&out)[16], const Ip6Bytes& a) { std::copy(a.begin(), a.end(), out); }
+    void AddTcp6()
+    {
+        MibTcp6Row row;
+        row.dwState = State();
+        uint32_t scope = 0;
+        SetAddr6(row.ucLocalAddr, Addr6(scope));
+        row.dwLocalScopeId = row.dwRemoteScopeId = scope;
+        row.dwLocalPort = Port();
+        if (row.dwState != MIB_TCP_STATE_LISTEN || Chance(30)) {
+            uint32_t remoteScope = 0;
+            SetAddr6(row.ucRemoteAddr, Addr6(remoteScope));
+            row.dwRemotePort = Port();
+        }
+        m_tcp6.push_back(row);
+    }
+    void AddUdp6()
+    {
+        MibUdp6Row row;
+        uint32_t scope = 0;
+        SetAddr6(row.ucLocalAddr, Addr6(scope));
+        row.dwLocalScopeId = scope;
+        row.dwLocalPort = Port();
+        m_udp6.push_back(row);
+    }
+
     std::mt19937& m_rng;
     int m_scale;
     MibTcpTable m_tcp;
     MibUdpTable m_udp;
     MibUdpTable m_udpGone;
+    MibTcp6Table m_tcp6;
+    MibUdp6Table m_udp6;
 };
 
 // One model with its own fake system and recorders.
@@ -213,7 +315,22 @@ std::string RuleText(const ConnRule& r)
     out << "proto " << r.protocol << " use " << r.useLocalAddr << r.useLocalPort << r.useRemoteAddr
         << r.useRemotePort << r.useState << std::hex << " " << r.localAddr << ':' << r.localPort << " -> "
         << r.remoteAddr << ':' << r.remotePort << std::dec << " state " << r.state << " action " << r.action;
+    if (r.localFamily == IpFamily::V6 || r.remoteFamily == IpFamily::V6)
+        out << " v6 " << Ip6Text(r.localAddr6) << " -> " << Ip6Text(r.remoteAddr6);
     return out.str();
+}
+
+std::string Describe6(const MibTcp6Row& row)
+{
+    ConnKey key;
+    key.family = IpFamily::V6;
+    std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr), key.localAddr6.begin());
+    std::copy(std::begin(row.ucRemoteAddr), std::end(row.ucRemoteAddr), key.remoteAddr6.begin());
+    key.scopeId = row.dwLocalScopeId;
+    key.localPort = row.dwLocalPort;
+    key.remotePort = row.dwRemotePort;
+    key.state = row.dwState;
+    return Describe(key) + " remote scope " + std::to_string(row.dwRemoteScopeId);
 }
 
 // One thread for the background reads of a whole sequence: starting a thread for each would cost
@@ -305,6 +422,12 @@ private:
         m_fast.ip.SetTcp(tcp, tcpResult);
         m_ref.ip.SetUdp(udp, udpResult);
         m_fast.ip.SetUdp(udp, udpResult);
+        const MibTcp6Table tcp6 = m_world.Tcp6Table();
+        const MibUdp6Table udp6 = m_world.Udp6Table();
+        m_ref.ip.SetTcp6(tcp6);
+        m_fast.ip.SetTcp6(tcp6);
+        m_ref.ip.SetUdp6(udp6);
+        m_fast.ip.SetUdp6(udp6);
         m_action += " tcp " + std::to_string(tcp.size()) + (tcpResult ? " (fails)" : "") + ", udp " +
                     std::to_string(udp.size()) + (udpResult ? " (fails)" : "");
     }
@@ -449,6 +572,13 @@ private:
             fast.RemoveFromMonitor(Refs(rows));
             return false;
         }
+        case 9: {
+            const bool show = !fast.Settings().showIpv6;
+            m_action += show ? " IPv6 on" : " IPv6 off";
+            ref.SetShowIpv6(show);
+            fast.SetShowIpv6(show);
+            return true;
+        }
         default: {
             m_action += " Add to filter";
             const std::vector<int> rows = Rows();
@@ -479,14 +609,18 @@ private:
         bool refresh = false;
         if (!m_world.Chance(20)) {
             m_action += ", meanwhile";
-            refresh = Change(m_world.Pick(0, 8), true, refApplies);
+            refresh = Change(m_world.Pick(0, 9), true, refApplies);
         }
         m_worker.Wait();
         if (refApplies) {
+            // The IPv6 rows come only when the read had them and they are still shown.
+            const bool shown6 = m_ref.model.m_settings.showIpv6;
+            m_ref.model.m_settings.showIpv6 = shown6 && read.ipv6;
             if (tcp && RefShows(m_ref.model, false))
                 m_ref.model.RefreshTcp();
             if (udp && RefShows(m_ref.model, true))
                 m_ref.model.RefreshUdp();
+            m_ref.model.m_settings.showIpv6 = shown6;
         }
         m_fast.model.ApplyRead(read);
         // An Update asked for while the read was under way runs once it has been applied.
@@ -554,11 +688,17 @@ private:
             m_action = "Command";
             bool refApplies = true;
             Change(p < 83 ? 6 : 7, false, refApplies);
-        } else if (p < 91) {
+        } else if (p < 90) {
             m_action = "Command";
             NewTables(m_world.Chance(50));
             bool refApplies = true;
             Change(8, false, refApplies);
+        } else if (p < 92) {
+            m_action = "Command";
+            NewTables(m_world.Chance(50));
+            bool refApplies = true;
+            if (Change(9, false, refApplies))
+                Both([](auto& m) { m.Update(); });
         } else if (p < 94) {
             m_action = "ReapplyFilter";
             Both([](auto& m) { m.ReapplyFilter(); });
@@ -650,6 +790,10 @@ private:
         for (const MibTcpRow& row : m_fast.ip.setTcpEntryCalls)
             fastSide.push_back("close " + Describe({row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr,
                                                     row.dwRemotePort, row.dwState, 0}));
+        for (const MibTcp6Row& row : m_ref.ip.setTcp6EntryCalls)
+            refSide.push_back("close6 " + Describe6(row));
+        for (const MibTcp6Row& row : m_fast.ip.setTcp6EntryCalls)
+            fastSide.push_back("close6 " + Describe6(row));
         for (const ConnKey& key : m_ref.alerts.alarms)
             refSide.push_back("alarm " + Describe(key));
         for (const ConnKey& key : m_fast.alerts.alarms)
@@ -659,6 +803,8 @@ private:
         EXPECT_EQ(refSide, fastSide) << Where();
         m_ref.ip.setTcpEntryCalls.clear();
         m_fast.ip.setTcpEntryCalls.clear();
+        m_ref.ip.setTcp6EntryCalls.clear();
+        m_fast.ip.setTcp6EntryCalls.clear();
         m_ref.alerts.alarms.clear();
         m_fast.alerts.alarms.clear();
         m_ref.errors.messages.clear();

@@ -97,6 +97,89 @@ TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTi
     EXPECT_EQ(ip.setTcpEntryCalls[0].dwRemotePort, Port(50000));
 }
 
+MibTcp6Row Tcp6(uint32_t state, uint8_t localLast, uint16_t localPort, uint8_t remoteLast, uint16_t remotePort)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    row.ucLocalAddr[15] = localLast;
+    row.dwLocalPort = Port(localPort);
+    if (remoteLast != 0) {
+        row.ucRemoteAddr[0] = 0x20;
+        row.ucRemoteAddr[15] = remoteLast;
+    }
+    row.dwRemotePort = Port(remotePort);
+    return row;
+}
+
+// A port rule acts on both families; an IPv4 address field, even 0.0.0.0, never on an IPv6 row
+// (whose 32-bit address fields are zero), and an IPv6 one never on an IPv4 row.
+TEST_F(ConnMonitorTest, ACloseRuleOnAPortClosesBothFamiliesAndAddressRulesKeepToTheirOwn)
+{
+    model.SetMonitorRules({LocalPortRule(80, ActionClose, RuleTcp)});
+    ip.SetTcp6({Tcp6(MIB_TCP_STATE_LISTEN, 0, 80, 0, 0), Tcp6(MIB_TCP_STATE_ESTAB, 1, 80, 7, 50000)});
+    Read({Listen(80), Tcp(5, 80, 50001)});
+
+    ASSERT_EQ(ip.setTcpEntryCalls.size(), 1u);
+    EXPECT_EQ(ip.setTcpEntryCalls[0].dwRemotePort, Port(50001));
+    ASSERT_EQ(ip.setTcp6EntryCalls.size(), 1u);
+    const MibTcp6Row& call = ip.setTcp6EntryCalls[0];
+    EXPECT_EQ(call.dwState, MIB_TCP_STATE_DELETE_TCB);
+    EXPECT_EQ(call.ucLocalAddr[15], 1);
+    EXPECT_EQ(call.ucRemoteAddr[0], 0x20);
+    EXPECT_EQ(call.ucRemoteAddr[15], 7);
+    EXPECT_EQ(call.dwLocalPort, Port(80));
+    EXPECT_EQ(call.dwRemotePort, Port(50000));
+
+    ip.setTcpEntryCalls.clear();
+    ip.setTcp6EntryCalls.clear();
+    ConnRule anyV4 = LocalPortRule(80, ActionClose, RuleTcp);
+    anyV4.useLocalAddr = true; // 0.0.0.0
+    ConnRule loopV6 = LocalPortRule(80, ActionClose, RuleTcp);
+    Ip6Bytes one{};
+    one[15] = 1;
+    loopV6.useLocalAddr = true;
+    SetRuleLocalAddress(loopV6, IpAddress::V6(one));
+    model.SetMonitorRules({anyV4});
+    Read({Listen(80), Tcp(5, 80, 50001)});
+    EXPECT_TRUE(ip.setTcp6EntryCalls.empty());
+    EXPECT_TRUE(ip.setTcpEntryCalls.empty()); // the IPv4 connection's local address is not 0.0.0.0
+    model.SetMonitorRules({loopV6});
+    Read({Listen(80), Tcp(5, 80, 50001)});
+    EXPECT_TRUE(ip.setTcpEntryCalls.empty());
+    EXPECT_EQ(ip.setTcp6EntryCalls.size(), 1u);
+}
+
+TEST_F(ConnMonitorTest, HidingIpv6TakesItsRowsOutAtOnceAndTheCountsFollowTheNextRead)
+{
+    ip.SetTcp6({Tcp6(MIB_TCP_STATE_ESTAB, 1, 22, 7, 50000)});
+    MibUdp6Row udp6;
+    udp6.dwLocalPort = Port(53);
+    ip.SetUdp6({udp6});
+    Read({Tcp(5, 40000)}, {Udp(53)});
+    ASSERT_EQ(rows.rows.size(), 4u);
+    EXPECT_EQ(model.TcpCount(), 2u);
+    EXPECT_EQ(model.UdpCount(), 2u);
+    EXPECT_TRUE(rows.rows[1].key.IsV6());
+    EXPECT_TRUE(rows.rows[3].key.IsV6());
+
+    Ops();
+    model.SetShowIpv6(false);
+    EXPECT_THAT(Ops(), ElementsAre(OpDelete(1), OpDelete(2)));
+    EXPECT_EQ(model.UdpOffset(), 1u);
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_FALSE(rows.rows[0].key.IsV6());
+    EXPECT_FALSE(rows.rows[1].key.IsV6());
+    model.Update();
+    EXPECT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(model.TcpCount(), 1u);
+    EXPECT_EQ(model.UdpCount(), 1u);
+
+    model.SetShowIpv6(true);
+    model.Update();
+    EXPECT_EQ(rows.rows.size(), 4u);
+    EXPECT_EQ(rows.rows[1].colors, (ItemColors{kTcpText, kNewBack}));
+}
+
 TEST_F(ConnMonitorTest, AnItemTheFilterRemovesIsNotAskedForOnThePassThatDropsIt)
 {
     model.SetMonitorRules({LocalPortRule(40000, ActionClose)});

@@ -1,5 +1,7 @@
 #include "ReferenceConnModel.h"
 
+#include <cstring>
+
 #include "core/conn/ConnModelErrors.h"
 
 namespace corvale::test {
@@ -27,25 +29,48 @@ void ReferenceConnModel::Update()
 void ReferenceConnModel::RefreshTcp()
 {
     MibTcpTable table;
-    if (m_ipHelper.GetTcpTable(table, true) != 0)
+    MibTcp6Table table6;
+    if ((m_settings.showIpv6 ? m_ipHelper.GetTcpTables(table, table6, true) : m_ipHelper.GetTcpTable(table, true)) != 0)
         return;
-    m_dwTcpCount = uint32_t(table.size());
+    m_dwTcpCount = uint32_t(table.size() + table6.size());
     ConnSnapshot snapshot;
     for (const MibTcpRow& row : table)
         snapshot.push_back(
             {row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort, row.dwState, 0});
+    for (const MibTcp6Row& row : table6) {
+        ConnKey key;
+        key.family = IpFamily::V6;
+        std::memcpy(key.localAddr6.data(), row.ucLocalAddr, 16);
+        std::memcpy(key.remoteAddr6.data(), row.ucRemoteAddr, 16);
+        key.scopeId = row.dwLocalScopeId;
+        key.localPort = row.dwLocalPort;
+        key.remotePort = row.dwRemotePort;
+        key.state = row.dwState;
+        snapshot.push_back(key);
+    }
     Refresh(snapshot, false);
 }
 
 void ReferenceConnModel::RefreshUdp()
 {
     MibUdpTable table;
-    if (m_ipHelper.GetUdpTable(table, true) != 0)
+    MibUdp6Table table6;
+    if ((m_settings.showIpv6 ? m_ipHelper.GetUdpTables(table, table6, true) : m_ipHelper.GetUdpTable(table, true)) != 0)
         return;
-    m_dwUdpCount = uint32_t(table.size());
+    m_dwUdpCount = uint32_t(table.size() + table6.size());
     ConnSnapshot snapshot;
     for (const MibUdpRow& row : table)
         snapshot.push_back({row.dwLocalAddr, row.dwLocalPort, 0, 0, 2, 1});
+    for (const MibUdp6Row& row : table6) {
+        ConnKey key;
+        key.family = IpFamily::V6;
+        std::memcpy(key.localAddr6.data(), row.ucLocalAddr, 16);
+        key.scopeId = row.dwLocalScopeId;
+        key.localPort = row.dwLocalPort;
+        key.state = 2;
+        key.udp = 1;
+        snapshot.push_back(key);
+    }
     Refresh(snapshot, true);
 }
 
@@ -56,6 +81,7 @@ void ReferenceConnModel::DropRepeatedRows(ConnSnapshot& snapshot) const
         if (row.state == 2) {
             row.remoteAddr = 0;
             row.remotePort = 0;
+            row.remoteAddr6 = Ip6Bytes{};
         }
         bool seen = false;
         for (const ConnKey& earlier : kept)
@@ -79,6 +105,7 @@ void ReferenceConnModel::Refresh(ConnSnapshot snapshot, bool udp)
         if (row.state == 2) {
             row.remoteAddr = 0;
             row.remotePort = 0;
+            row.remoteAddr6 = Ip6Bytes{};
         }
         bool found = false;
         for (uint32_t k = begin; k < end && !found; ++k)
@@ -283,6 +310,16 @@ void ReferenceConnModel::ApplyMonitor(ConnItem& item, int listIndex)
 
 int ReferenceConnModel::CloseConnection(const ConnItem& item)
 {
+    if (item.key.IsV6()) {
+        MibTcp6Row row;
+        row.dwState = 12;
+        std::memcpy(row.ucLocalAddr, item.key.localAddr6.data(), 16);
+        std::memcpy(row.ucRemoteAddr, item.key.remoteAddr6.data(), 16);
+        row.dwLocalScopeId = row.dwRemoteScopeId = item.key.scopeId;
+        row.dwLocalPort = item.key.localPort;
+        row.dwRemotePort = item.key.remotePort;
+        return m_ipHelper.SetTcp6Entry(row);
+    }
     MibTcpRow row;
     row.dwState = 12;
     row.dwLocalAddr = item.key.localAddr;
@@ -290,6 +327,26 @@ int ReferenceConnModel::CloseConnection(const ConnItem& item)
     row.dwRemoteAddr = item.key.remoteAddr;
     row.dwRemotePort = item.key.remotePort;
     return m_ipHelper.SetTcpEntry(row);
+}
+
+void ReferenceConnModel::SetShowIpv6(bool show)
+{
+    if (show == m_settings.showIpv6)
+        return;
+    m_settings.showIpv6 = show;
+    if (show)
+        return;
+    for (size_t i = 0; i < m_arrItem.size();) {
+        if (!m_arrItem[i].key.IsV6()) {
+            ++i;
+            continue;
+        }
+        if (m_arrItem[i].visible)
+            m_rows.DeleteItem(int(CountVisible(int64_t(i))));
+        m_arrItem.erase(m_arrItem.begin() + ptrdiff_t(i));
+        if (i < m_dwUdpOffset)
+            --m_dwUdpOffset;
+    }
 }
 
 void ReferenceConnModel::AddToMonitor(const std::vector<int>& rows)

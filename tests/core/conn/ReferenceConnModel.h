@@ -28,6 +28,7 @@ public:
     bool MatchMonitor(const ConnItem& item, bool& close) const;
     void ApplyMonitor(ConnItem& item, int listIndex);
     int CloseConnection(const ConnItem& item);
+    void SetShowIpv6(bool show);
 
     void AddToMonitor(const std::vector<int>& rows);
     void RemoveFromMonitor(const std::vector<int>& rows);
