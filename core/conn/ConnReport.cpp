@@ -1,13 +1,16 @@
 #include "core/conn/ConnReport.h"
 
 #include "core/conn/AddressText.h"
+#include "core/conn/ConnTableRead.h"
 #include "core/conn/PortNameCache.h"
 #include "core/conn/TextFormat.h"
 #include "core/conn/TimeText.h"
 #include "core/shared/TextCatalogs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace corvale {
 namespace {
@@ -18,20 +21,89 @@ constexpr ConnText kColumnTitles[] = {ConnText::Protocol,      ConnText::LocalAd
 // The line is "%8s, %14s, %12s, %14s, %12s, %8s\n": minimum widths, right-aligned, longer texts whole.
 constexpr size_t kColumnWidths[] = {8, 14, 12, 14, 12, 8};
 constexpr size_t kColumns = std::size(kColumnWidths);
+constexpr size_t kAddressColumns[] = {ColLocalAddress, ColRemoteAddress};
 // Rows go out in pieces of about this size: few calls of the output, none of them huge.
 constexpr size_t kPieceSize = 256 * 1024;
 constexpr size_t kTypicalLine = 90;
 
-void AppendLine(std::string& text, const std::string_view (&fields)[kColumns])
+using Fields = std::string_view[kColumns];
+using Widths = size_t[kColumns];
+
+void AppendLine(std::string& text, const Fields& fields, const Widths& widths)
 {
     for (size_t i = 0; i < kColumns; ++i) {
         if (i > 0)
             text.append(", ");
-        if (fields[i].size() < kColumnWidths[i])
-            text.append(kColumnWidths[i] - fields[i].size(), ' ');
+        if (fields[i].size() < widths[i])
+            text.append(widths[i] - fields[i].size(), ' ');
         text.append(fields[i]);
     }
     text.push_back('\n');
+}
+
+// Hands the piece to the output once it is large enough.
+void FlushFull(std::string& piece, const ReportOut& out)
+{
+    if (piece.size() >= kPieceSize) {
+        out(piece);
+        piece.clear();
+    }
+}
+
+// The lines from the first IPv6 row on, held until the widths of the IPv6 lines' address columns are
+// known: the addresses are what makes them longer, the other columns are as in IPv4 lines. A
+// snapshot of both families holds its IPv6 rows at its end, so the IPv4 lines before them go out
+// at once.
+class HeldLines
+{
+public:
+    HeldLines() { std::copy(std::begin(kColumnWidths), std::end(kColumnWidths), m_widths6); }
+
+    bool Empty() const { return m_lines.empty(); }
+
+    void Add(bool v6, const Fields& fields)
+    {
+        Line line{m_texts.size(), {}, v6};
+        for (size_t i = 0; i < kColumns; ++i) {
+            m_texts.append(fields[i]);
+            line.lengths[i] = fields[i].size();
+        }
+        if (v6) {
+            for (const size_t column : kAddressColumns)
+                m_widths6[column] = std::max(m_widths6[column], fields[column].size());
+        }
+        m_lines.push_back(line);
+    }
+
+    void WriteTo(std::string& piece, const ReportOut& out) const
+    {
+        for (const Line& line : m_lines) {
+            Fields fields;
+            size_t offset = line.offset;
+            for (size_t i = 0; i < kColumns; ++i) {
+                fields[i] = std::string_view(m_texts).substr(offset, line.lengths[i]);
+                offset += line.lengths[i];
+            }
+            AppendLine(piece, fields, line.v6 ? m_widths6 : kColumnWidths);
+            FlushFull(piece, out);
+        }
+    }
+
+private:
+    struct Line
+    {
+        size_t offset;
+        size_t lengths[kColumns];
+        bool v6;
+    };
+    std::string m_texts; // the fields of every line, one after the other
+    std::vector<Line> m_lines;
+    Widths m_widths6;
+};
+
+std::string_view AddressField(bool v6, uint32_t addr, const Ip6Bytes& addr6, char (&buffer)[kIp6TextSize])
+{
+    return std::string_view(buffer, v6 ? Ip6Text(addr6, buffer) : DottedText(addr, buffer));
 }
 
 // Port texts of one table: service names from one look at the services file, numbers otherwise.
@@ -55,25 +127,48 @@ private:
     PortNameCache m_names;
 };
 
+void AppendRows(const MibTcpTable& table, ConnSnapshot& rows)
+{
+    for (const MibTcpRow& row : table)
+        rows.push_back(
+            {row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort, row.dwState, 0});
+}
+
+void AppendRows(const MibUdpTable& table, ConnSnapshot& rows)
+{
+    for (const MibUdpRow& row : table)
+        rows.push_back({row.dwLocalAddr, row.dwLocalPort, 0, 0, MIB_TCP_STATE_LISTEN, 1});
+}
+
+template <class Table, class Table6> ConnSnapshot BothFamilies(const Table& table, const Table6& table6)
+{
+    ConnSnapshot rows;
+    rows.reserve(table.size() + table6.size());
+    AppendRows(table, rows);
+    AppendKeysOf(table6, rows);
+    return rows;
+}
+
 } // namespace
 
 ConnSnapshot ReportRows(const MibTcpTable& table)
 {
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibTcpRow& row : table)
-        rows.push_back(
-            {row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort, row.dwState, 0});
-    return rows;
+    return BothFamilies(table, MibTcp6Table());
 }
 
 ConnSnapshot ReportRows(const MibUdpTable& table)
 {
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibUdpRow& row : table)
-        rows.push_back({row.dwLocalAddr, row.dwLocalPort, 0, 0, MIB_TCP_STATE_LISTEN, 1});
-    return rows;
+    return BothFamilies(table, MibUdp6Table());
+}
+
+ConnSnapshot ReportRows(const MibTcpTable& table, const MibTcp6Table& table6)
+{
+    return BothFamilies(table, table6);
+}
+
+ConnSnapshot ReportRows(const MibUdpTable& table, const MibUdp6Table& table6)
+{
+    return BothFamilies(table, table6);
 }
 
 void WriteHeader(const ReportOut& out, std::time_t now)
@@ -90,7 +185,7 @@ void WriteHeader(const ReportOut& out, std::time_t now)
     for (size_t i = 0; i < kColumns; ++i)
         titles[i] = texts[kColumnTitles[i]];
     std::string line;
-    AppendLine(line, titles);
+    AppendLine(line, titles, kColumnWidths);
     out(line);
 }
 
@@ -98,6 +193,7 @@ void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, boo
                const RowFilter& passes)
 {
     const std::string& protocol = ProtocolText(udp);
+    const std::string& protocol6 = ProtocolText(udp, true);
     const std::string& notApplicable = NotApplicableText();
     std::string states[14];
     for (uint32_t state = 0; state < std::size(states); ++state)
@@ -109,34 +205,36 @@ void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, boo
     PortTexts ports(udp, convert);
     std::string piece;
     piece.reserve(std::min(snapshot.size() * kTypicalLine, kPieceSize) + kTypicalLine);
+    HeldLines held;
 
     for (ConnKey row : snapshot) {
         const bool noRemote = udp || HasNoRemote(row);
-        if (noRemote) {
-            row.remoteAddr = 0;
-            row.remotePort = 0;
-        }
+        if (noRemote)
+            ClearRemote(row);
         if (passes && !passes(row))
             continue;
-        char localAddr[kDottedTextSize];
-        char remoteAddr[kDottedTextSize];
+        const bool v6 = row.IsV6();
+        char localAddr[kIp6TextSize];
+        char remoteAddr[kIp6TextSize];
         char localPort[kDecimalTextSize];
         char remotePort[kDecimalTextSize];
-        const std::string_view fields[kColumns] = {
-            protocol,
-            std::string_view(localAddr, DottedText(row.localAddr, localAddr)),
+        const Fields fields = {
+            v6 ? protocol6 : protocol,
+            AddressField(v6, row.localAddr, row.localAddr6, localAddr),
             ports.Text(row.localPort, localPort),
             noRemote ? std::string_view(notApplicable)
-                     : std::string_view(remoteAddr, DottedText(row.remoteAddr, remoteAddr)),
+                     : AddressField(v6, row.remoteAddr, row.remoteAddr6, remoteAddr),
             noRemote ? std::string_view(notApplicable) : ports.Text(row.remotePort, remotePort),
             stateText(row.state),
         };
-        AppendLine(piece, fields);
-        if (piece.size() >= kPieceSize) {
-            out(piece);
-            piece.clear();
+        if (v6 || !held.Empty()) {
+            held.Add(v6, fields);
+            continue;
         }
+        AppendLine(piece, fields, kColumnWidths);
+        FlushFull(piece, out);
     }
+    held.WriteTo(piece, out);
     if (!piece.empty())
         out(piece);
 }

@@ -11,7 +11,7 @@ namespace corvale {
 // Appends pieces of a connections report. The logger appends each piece to its file at once;
 // the command line prints them.
 using ReportOut = std::function<void(const std::string& piece)>;
-// Log filter for one row (remote fields already zeroed for the no-remote case).
+// Log filter for one row (remote fields already cleared with ClearRemote for the no-remote case).
 using RowFilter = std::function<bool(const ConnKey& row)>;
 
 // The report's rows of one table read: one for every row, in table order. Unlike the model's
@@ -19,8 +19,15 @@ using RowFilter = std::function<bool(const ConnKey& row)>;
 // one port) each keep their line, since each is a socket of its own.
 ConnSnapshot ReportRows(const MibTcpTable& table);
 ConnSnapshot ReportRows(const MibUdpTable& table);
+// Both families: the IPv4 rows, then the IPv6 rows, each in table order.
+ConnSnapshot ReportRows(const MibTcpTable& table, const MibTcp6Table& table6);
+ConnSnapshot ReportRows(const MibUdpTable& table, const MibUdp6Table& table6);
 
 void WriteHeader(const ReportOut& out, std::time_t now);
+// One line for each row that passes, in snapshot order. IPv4 lines keep the report's fixed column
+// widths. In the IPv6 lines of one call the two address columns are as wide as their longest text
+// there (never narrower than in IPv4 lines), so that those lines line up; their other columns are
+// as in IPv4 lines.
 void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, bool convert,
                const RowFilter& passes);
 

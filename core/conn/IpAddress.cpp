@@ -1,5 +1,7 @@
 #include "core/conn/IpAddress.h"
 
+#include "core/conn/TextFormat.h"
+
 #include <cstring>
 
 namespace corvale {
@@ -12,26 +14,17 @@ uint16_t Group(const Ip6Bytes& bytes, size_t i)
     return uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
 }
 
-void AppendHex(std::string& text, uint16_t value)
+// One group in hexadecimal without leading zeros; answers its length.
+size_t HexText(uint16_t value, char* text)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    bool started = false;
+    size_t n = 0;
     for (int shift = 12; shift >= 0; shift -= 4) {
         const unsigned digit = (value >> shift) & 0xF;
-        if (digit != 0 || started || shift == 0) {
-            text += kDigits[digit];
-            started = true;
-        }
+        if (digit != 0 || n > 0 || shift == 0)
+            text[n++] = kDigits[digit];
     }
-}
-
-void AppendDotted(std::string& text, const uint8_t* four)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0)
-            text += '.';
-        text += std::to_string(four[i]);
-    }
+    return n;
 }
 
 bool IsHex(char c, unsigned& value)
@@ -103,15 +96,15 @@ uint32_t IpAddress::V4Value() const
     return value;
 }
 
-std::string Ip6Text(const Ip6Bytes& bytes)
+size_t Ip6Text(const Ip6Bytes& bytes, char* text)
 {
-    std::string text;
-    text.reserve(kIp6TextSize);
     static constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     if (std::memcmp(bytes.data(), kMappedPrefix, sizeof kMappedPrefix) == 0) {
-        text = "::ffff:";
-        AppendDotted(text, bytes.data() + 12);
-        return text;
+        static constexpr std::string_view kMapped = "::ffff:";
+        kMapped.copy(text, kMapped.size());
+        uint32_t v4 = 0;
+        std::memcpy(&v4, bytes.data() + sizeof kMappedPrefix, sizeof v4);
+        return kMapped.size() + DottedText(v4, text + kMapped.size());
     }
     // The longest run of zero groups; a single zero group is written as "0".
     size_t bestStart = kGroups, bestLength = 1;
@@ -129,17 +122,26 @@ std::string Ip6Text(const Ip6Bytes& bytes)
         }
         i = end;
     }
+    size_t n = 0;
     for (size_t i = 0; i < kGroups; ++i) {
         if (i == bestStart) {
-            text += "::";
+            text[n++] = ':';
+            text[n++] = ':';
             i += bestLength - 1;
             continue;
         }
-        if (!text.empty() && text.back() != ':')
-            text += ':';
-        AppendHex(text, Group(bytes, i));
+        if (n > 0 && text[n - 1] != ':')
+            text[n++] = ':';
+        n += HexText(Group(bytes, i), text + n);
     }
-    return text;
+    text[n] = '\0';
+    return n;
+}
+
+std::string Ip6Text(const Ip6Bytes& bytes)
+{
+    char text[kIp6TextSize];
+    return std::string(text, Ip6Text(bytes, text));
 }
 
 bool ParseIp6(std::string_view text, Ip6Bytes& bytes)

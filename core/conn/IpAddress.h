@@ -38,6 +38,8 @@ inline constexpr size_t kIp6TextSize = 46;
 // The compressed IPv6 text: lower case, no leading zeros, the longest run of two or more zero
 // groups (the first on a tie) as "::", IPv4-mapped addresses as ::ffff:a.b.c.d.
 std::string Ip6Text(const Ip6Bytes& bytes);
+// The same without allocating, into room for kIp6TextSize; answers its length.
+size_t Ip6Text(const Ip6Bytes& bytes, char* text);
 // Hexadecimal groups of one to four digits, at most one "::", and a dotted IPv4 tail of four
 // decimal parts in place of the last two groups. No zone, no blanks, no prefix length.
 bool ParseIp6(std::string_view text, Ip6Bytes& bytes);
