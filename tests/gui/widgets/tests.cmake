@@ -1,4 +1,5 @@
-# The list view base, caption strip, swatch, sheet and folder bar (widget tests, offscreen).
+# The list view base, caption strip, swatch, sheet, its shared pages and folder bar (widget tests,
+# offscreen).
 corvale_test(test_list_row_model gui/widgets/CListRowModelTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_adv_list_ctrl gui/widgets/CAdvListCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_view_ex gui/widgets/CViewExTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
@@ -6,3 +7,4 @@ corvale_test(test_sheet gui/widgets/CSheetTest.cpp gui/widgets/QtTestApp.cpp LIB
 corvale_test(test_color_ctrl gui/widgets/CColorCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_folder_bar gui/widgets/CFolderBarCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_widget_render gui/widgets/WidgetRenderTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_settings_pages gui/widgets/SettingsPagesTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
