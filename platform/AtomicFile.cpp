@@ -222,6 +222,18 @@ int ReadRegularFile(const std::filesystem::path& file, std::string& text, FileSt
     return rc;
 }
 
+int ReadKernelFile(const std::filesystem::path& file, std::string& text, int64_t maxSize)
+{
+    text.clear();
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno;
+    const int rc = ReadAll(fd.Get(), text, maxSize, 0);
+    if (rc != 0)
+        text.clear();
+    return rc;
+}
+
 std::string TempFilePrefix(const std::filesystem::path& target)
 {
     return target.filename().string() + ".tmp-";

@@ -49,6 +49,10 @@ inline constexpr int64_t kMaxReadSize = int64_t(64) << 20;
 int ReadRegularFile(const std::filesystem::path& file, std::string& text, FileStamp* stamp = nullptr,
                     UniqueFd* keep = nullptr, int64_t maxSize = kMaxReadSize);
 
+// Reads a file that the kernel makes as it is read (/proc, /sys): its size shows as 0 and each read
+// is a fresh text, so it is read once to its end, never compared with its stamp. EFBIG above maxSize.
+int ReadKernelFile(const std::filesystem::path& file, std::string& text, int64_t maxSize);
+
 struct AtomicWriteOptions
 {
     // Mode of a file that did not exist before; the process's umask applies.

@@ -5,22 +5,6 @@
 namespace corvale {
 
 // Being written: the counters from /proc/net/snmp and the configuration tables over rtnetlink.
-int LinuxIpHelper::GetTcpStatistics(MibTcpStats&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::GetUdpStatistics(MibUdpStats&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::GetIpStatistics(MibIpStats&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::GetIcmpStatistics(MibIcmp&)
-{
-    return ENOSYS;
-}
 int LinuxIpHelper::GetIfTable(MibIfTable&, bool)
 {
     return ENOSYS;

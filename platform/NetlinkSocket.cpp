@@ -44,6 +44,11 @@ int NetlinkSocket::Open(int protocol)
     return 0;
 }
 
+int NetlinkSocket::SetOption(int name, int value)
+{
+    return setsockopt(m_fd, SOL_NETLINK, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
 int NetlinkSocket::Send(const void* message, size_t length)
 {
     sockaddr_nl kernel{};

@@ -21,6 +21,9 @@ public:
     uint32_t PortId() const { return m_portId; }
     uint32_t NextSequence() { return ++m_seq; }
 
+    // setsockopt of an int option at SOL_NETLINK (NETLINK_GET_STRICT_CHK and the like).
+    int SetOption(int name, int value);
+
     // Sends one request to the kernel.
     int Send(const void* message, size_t length);
 

@@ -14,3 +14,5 @@ if(TARGET corvale_gui)
 endif()
 corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/SsTable.cpp LIBS corvale_netns)
 add_dependencies(ConnReportNetnsTest corvale)
+corvale_test(SystemCountersNetnsTest netns/SystemCountersNetnsTest.cpp netns/LinuxIpHelperFixture.cpp
+             LIBS corvale_netns)
