@@ -37,9 +37,5 @@ int LinuxIpHelper::GetAdaptersInfo(IpAdapterInfoList&)
 {
     return ENOSYS;
 }
-int LinuxIpHelper::GetNetworkParams(FixedInfo&)
-{
-    return ENOSYS;
-}
 
 } // namespace corvale
