@@ -1,7 +1,8 @@
 // The connections report's rows at server sizes, as the log and the command line write them: time
 // per row should stay flat from 1,000 to 100,000 rows. With conversion, ports repeat as they do on
 // a busy server: a few services, and client ports spread over the whole ephemeral range (tens of
-// thousands of distinct ports, each of which must cost no look at the services file).
+// thousands of distinct ports, each of which must cost no look at the services file). The mixed
+// tables hold as many IPv6 rows after their IPv4 rows, as a read of both families gives them.
 
 #include "core/conn/AddressText.h"
 #include "core/conn/ConnReport.h"
@@ -13,27 +14,46 @@
 namespace corvale {
 namespace {
 
-ConnSnapshot Established(size_t rows)
+ConnKey Established(size_t i)
+{
+    const unsigned char local[4] = {192, 168, 0, 1};
+    const unsigned char remote[4] = {10, uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+    ConnKey key;
+    std::memcpy(&key.localAddr, local, 4);
+    std::memcpy(&key.remoteAddr, remote, 4);
+    key.localPort = NetPort(uint16_t(i % 4 == 0 ? 443 : 22));
+    key.remotePort = NetPort(uint16_t(32768 + i % 28232));
+    key.state = 5;
+    return key;
+}
+
+// A server's global address and clients spread over a documentation prefix.
+ConnKey Established6(size_t i)
+{
+    ConnKey key = Established(i);
+    key.family = IpFamily::V6;
+    key.localAddr = key.remoteAddr = 0;
+    key.localAddr6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    key.remoteAddr6 = {
+        0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, 0, 0, 0, 0, 0, 0, uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+    return key;
+}
+
+ConnSnapshot Table(size_t rows, bool mixed)
 {
     ConnSnapshot snapshot;
     snapshot.reserve(rows);
-    for (size_t i = 0; i < rows; ++i) {
-        const unsigned char local[4] = {192, 168, 0, 1};
-        const unsigned char remote[4] = {10, uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
-        ConnKey key;
-        std::memcpy(&key.localAddr, local, 4);
-        std::memcpy(&key.remoteAddr, remote, 4);
-        key.localPort = NetPort(uint16_t(i % 4 == 0 ? 443 : 22));
-        key.remotePort = NetPort(uint16_t(32768 + i % 28232));
-        key.state = 5;
-        snapshot.push_back(key);
-    }
+    const size_t rows4 = mixed ? rows / 2 : rows;
+    for (size_t i = 0; i < rows4; ++i)
+        snapshot.push_back(Established(i));
+    for (size_t i = rows4; i < rows; ++i)
+        snapshot.push_back(Established6(i));
     return snapshot;
 }
 
-void WriteRowsBench(benchmark::State& state, bool convert)
+void WriteRowsBench(benchmark::State& state, bool convert, bool mixed)
 {
-    const ConnSnapshot snapshot = Established(size_t(state.range(0)));
+    const ConnSnapshot snapshot = Table(size_t(state.range(0)), mixed);
     size_t bytes = 0;
     const ReportOut out = [&bytes](const std::string& piece) { bytes += piece.size(); };
     for (auto _ : state) {
@@ -45,15 +65,28 @@ void WriteRowsBench(benchmark::State& state, bool convert)
 
 void BM_WriteRowsNumbers(benchmark::State& state)
 {
-    WriteRowsBench(state, false);
+    WriteRowsBench(state, false, false);
 }
 void BM_WriteRowsServiceNames(benchmark::State& state)
 {
-    WriteRowsBench(state, true);
+    WriteRowsBench(state, true, false);
+}
+void BM_WriteRowsMixedNumbers(benchmark::State& state)
+{
+    WriteRowsBench(state, false, true);
+}
+void BM_WriteRowsMixedServiceNames(benchmark::State& state)
+{
+    WriteRowsBench(state, true, true);
 }
 
 BENCHMARK(BM_WriteRowsNumbers)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRowsServiceNames)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRowsMixedNumbers)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRowsMixedServiceNames)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace corvale

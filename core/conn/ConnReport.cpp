@@ -21,7 +21,6 @@ constexpr ConnText kColumnTitles[] = {ConnText::Protocol,      ConnText::LocalAd
 // The line is "%8s, %14s, %12s, %14s, %12s, %8s\n": minimum widths, right-aligned, longer texts whole.
 constexpr size_t kColumnWidths[] = {8, 14, 12, 14, 12, 8};
 constexpr size_t kColumns = std::size(kColumnWidths);
-constexpr size_t kAddressColumns[] = {ColLocalAddress, ColRemoteAddress};
 // Rows go out in pieces of about this size: few calls of the output, none of them huge.
 constexpr size_t kPieceSize = 256 * 1024;
 constexpr size_t kTypicalLine = 90;
@@ -39,71 +38,6 @@ void AppendLine(std::string& text, const Fields& fields, const Widths& widths)
         text.append(fields[i]);
     }
     text.push_back('\n');
-}
-
-// Hands the piece to the output once it is large enough.
-void FlushFull(std::string& piece, const ReportOut& out)
-{
-    if (piece.size() >= kPieceSize) {
-        out(piece);
-        piece.clear();
-    }
-}
-
-// The lines from the first IPv6 row on, held until the widths of the IPv6 lines' address columns are
-// known: the addresses are what makes them longer, the other columns are as in IPv4 lines. A
-// snapshot of both families holds its IPv6 rows at its end, so the IPv4 lines before them go out
-// at once.
-class HeldLines
-{
-public:
-    HeldLines() { std::copy(std::begin(kColumnWidths), std::end(kColumnWidths), m_widths6); }
-
-    bool Empty() const { return m_lines.empty(); }
-
-    void Add(bool v6, const Fields& fields)
-    {
-        Line line{m_texts.size(), {}, v6};
-        for (size_t i = 0; i < kColumns; ++i) {
-            m_texts.append(fields[i]);
-            line.lengths[i] = fields[i].size();
-        }
-        if (v6) {
-            for (const size_t column : kAddressColumns)
-                m_widths6[column] = std::max(m_widths6[column], fields[column].size());
-        }
-        m_lines.push_back(line);
-    }
-
-    void WriteTo(std::string& piece, const ReportOut& out) const
-    {
-        for (const Line& line : m_lines) {
-            Fields fields;
-            size_t offset = line.offset;
-            for (size_t i = 0; i < kColumns; ++i) {
-                fields[i] = std::string_view(m_texts).substr(offset, line.lengths[i]);
-                offset += line.lengths[i];
-            }
-            AppendLine(piece, fields, line.v6 ? m_widths6 : kColumnWidths);
-            FlushFull(piece, out);
-        }
-    }
-
-private:
-    struct Line
-    {
-        size_t offset;
-        size_t lengths[kColumns];
-        bool v6;
-    };
-    std::string m_texts; // the fields of every line, one after the other
-    std::vector<Line> m_lines;
-    Widths m_widths6;
-};
-
-std::string_view AddressField(bool v6, uint32_t addr, const Ip6Bytes& addr6, char (&buffer)[kIp6TextSize])
-{
-    return std::string_view(buffer, v6 ? Ip6Text(addr6, buffer) : DottedText(addr, buffer));
 }
 
 // Port texts of one table: service names from one look at the services file, numbers otherwise.
@@ -125,6 +59,88 @@ private:
     bool m_udp;
     bool m_convert;
     PortNameCache m_names;
+};
+
+// The lines of one table's rows, handed to the output in pieces.
+class RowLines
+{
+public:
+    RowLines(const ReportOut& out, bool udp, bool convert, size_t rows)
+        : m_out(out), m_udp(udp), m_protocol(ProtocolText(udp)), m_protocol6(ProtocolText(udp, true)),
+          m_notApplicable(NotApplicableText()), m_ports(udp, convert)
+    {
+        for (uint32_t state = 0; state < std::size(m_states); ++state)
+            m_states[state] = StateName(state);
+        m_piece.reserve(std::min(rows * kTypicalLine, kPieceSize) + kTypicalLine);
+    }
+    ~RowLines()
+    {
+        if (!m_piece.empty())
+            m_out(m_piece);
+    }
+
+    bool NoRemote(const ConnKey& row) const { return m_udp || HasNoRemote(row); }
+
+    // The filter's verdict on the row as the report shows it, without the remote end it has not.
+    bool Passes(const ConnKey& row, const RowFilter& passes) const
+    {
+        if (!passes)
+            return true;
+        if (!NoRemote(row))
+            return passes(row);
+        ConnKey shown = row;
+        ClearRemote(shown);
+        return passes(shown);
+    }
+
+    // Widens the address columns to the row's addresses.
+    void Widen(const ConnKey& row, Widths& widths) const
+    {
+        char text[kIp6TextSize];
+        widths[ColLocalAddress] = std::max(widths[ColLocalAddress], AddressField(row, false, text).size());
+        if (!NoRemote(row))
+            widths[ColRemoteAddress] =
+                std::max(widths[ColRemoteAddress], AddressField(row, true, text).size());
+    }
+
+    void Write(const ConnKey& row, const Widths& widths)
+    {
+        const bool noRemote = NoRemote(row);
+        char localAddr[kIp6TextSize];
+        char remoteAddr[kIp6TextSize];
+        char localPort[kDecimalTextSize];
+        char remotePort[kDecimalTextSize];
+        const Fields fields = {
+            row.IsV6() ? m_protocol6 : m_protocol,
+            AddressField(row, false, localAddr),
+            m_ports.Text(row.localPort, localPort),
+            noRemote ? std::string_view(m_notApplicable) : AddressField(row, true, remoteAddr),
+            noRemote ? std::string_view(m_notApplicable) : m_ports.Text(row.remotePort, remotePort),
+            m_states[std::min<size_t>(row.state, std::size(m_states) - 1)],
+        };
+        AppendLine(m_piece, fields, widths);
+        if (m_piece.size() >= kPieceSize) {
+            m_out(m_piece);
+            m_piece.clear();
+        }
+    }
+
+private:
+    static std::string_view AddressField(const ConnKey& row, bool remote, char (&buffer)[kIp6TextSize])
+    {
+        if (row.IsV6())
+            return std::string_view(buffer, Ip6Text(remote ? row.remoteAddr6 : row.localAddr6, buffer));
+        return std::string_view(buffer, DottedText(remote ? row.remoteAddr : row.localAddr, buffer));
+    }
+
+    const ReportOut& m_out;
+    bool m_udp;
+    const std::string& m_protocol;
+    const std::string& m_protocol6;
+    const std::string& m_notApplicable;
+    std::string m_states[14];
+    PortTexts m_ports;
+    std::string m_piece;
 };
 
 void AppendRows(const MibTcpTable& table, ConnSnapshot& rows)
@@ -192,51 +208,29 @@ void WriteHeader(const ReportOut& out, std::time_t now)
 void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, bool convert,
                const RowFilter& passes)
 {
-    const std::string& protocol = ProtocolText(udp);
-    const std::string& protocol6 = ProtocolText(udp, true);
-    const std::string& notApplicable = NotApplicableText();
-    std::string states[14];
-    for (uint32_t state = 0; state < std::size(states); ++state)
-        states[state] = StateName(state);
-    const auto stateText = [&states](uint32_t state) -> const std::string& {
-        return states[std::min<size_t>(state, std::size(states) - 1)];
-    };
-
-    PortTexts ports(udp, convert);
-    std::string piece;
-    piece.reserve(std::min(snapshot.size() * kTypicalLine, kPieceSize) + kTypicalLine);
-    HeldLines held;
-
-    for (ConnKey row : snapshot) {
-        const bool noRemote = udp || HasNoRemote(row);
-        if (noRemote)
-            ClearRemote(row);
-        if (passes && !passes(row))
-            continue;
-        const bool v6 = row.IsV6();
-        char localAddr[kIp6TextSize];
-        char remoteAddr[kIp6TextSize];
-        char localPort[kDecimalTextSize];
-        char remotePort[kDecimalTextSize];
-        const Fields fields = {
-            v6 ? protocol6 : protocol,
-            AddressField(v6, row.localAddr, row.localAddr6, localAddr),
-            ports.Text(row.localPort, localPort),
-            noRemote ? std::string_view(notApplicable)
-                     : AddressField(v6, row.remoteAddr, row.remoteAddr6, remoteAddr),
-            noRemote ? std::string_view(notApplicable) : ports.Text(row.remotePort, remotePort),
-            stateText(row.state),
-        };
-        if (v6 || !held.Empty()) {
-            held.Add(v6, fields);
-            continue;
-        }
-        AppendLine(piece, fields, kColumnWidths);
-        FlushFull(piece, out);
+    RowLines lines(out, udp, convert, snapshot.size());
+    // IPv4 lines go out as they come, up to the first IPv6 row (a read of both families puts the
+    // IPv6 rows last).
+    size_t first6 = 0;
+    for (; first6 < snapshot.size() && !snapshot[first6].IsV6(); ++first6) {
+        if (lines.Passes(snapshot[first6], passes))
+            lines.Write(snapshot[first6], kColumnWidths);
     }
-    held.WriteTo(piece, out);
-    if (!piece.empty())
-        out(piece);
+    if (first6 == snapshot.size())
+        return;
+    // From there on the filter is asked first, and the IPv6 lines that pass set their widths.
+    std::vector<bool> passed(snapshot.size() - first6);
+    Widths widths6;
+    std::copy(std::begin(kColumnWidths), std::end(kColumnWidths), widths6);
+    for (size_t i = first6; i < snapshot.size(); ++i) {
+        passed[i - first6] = lines.Passes(snapshot[i], passes);
+        if (passed[i - first6] && snapshot[i].IsV6())
+            lines.Widen(snapshot[i], widths6);
+    }
+    for (size_t i = first6; i < snapshot.size(); ++i) {
+        if (passed[i - first6])
+            lines.Write(snapshot[i], snapshot[i].IsV6() ? widths6 : kColumnWidths);
+    }
 }
 
 } // namespace corvale
