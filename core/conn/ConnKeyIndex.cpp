@@ -1,59 +1,6 @@
 #include "core/conn/ConnKeyIndex.h"
 
-#include <cstring>
-
 namespace corvale {
-
-namespace {
-
-inline uint64_t Mix(uint64_t x)
-{
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-}
-
-uint64_t Pair(uint32_t hi, uint32_t lo)
-{
-    return (uint64_t(hi) << 32) | lo;
-}
-
-// The sixteen address bytes folded into 64 bits, the scope mixed in.
-uint64_t Fold6(const Ip6Bytes& bytes, uint32_t scope)
-{
-    uint64_t hi = 0, lo = 0;
-    std::memcpy(&hi, bytes.data(), 8);
-    std::memcpy(&lo, bytes.data() + 8, 8);
-    return Mix(hi ^ (uint64_t(scope) << 16)) ^ lo;
-}
-
-} // namespace
-
-uint64_t HashMix(uint64_t x)
-{
-    return Mix(x);
-}
-
-uint64_t KeyHash(const ConnKey& key)
-{
-    if (key.IsV6()) {
-        const uint64_t local =
-            Mix(Fold6(key.localAddr6, key.scopeId) ^ key.localPort ^ (uint64_t(key.udp) << 40));
-        if (key.udp)
-            return local;
-        const uint64_t remote = Fold6(key.remoteAddr6, 0) ^ key.remotePort ^ (uint64_t(key.state) << 48);
-        return Mix(local ^ remote * 0x9e3779b97f4a7c15ULL);
-    }
-    const uint64_t local = Pair(key.localAddr, key.localPort) ^ (uint64_t(key.udp) << 40);
-    if (key.udp)
-        return Mix(local);
-    // One multiply folds the remote fields in; the finaliser spreads the sum.
-    const uint64_t remote = Pair(key.remoteAddr, key.remotePort) * 0x9e3779b97f4a7c15ULL;
-    return Mix(local ^ remote ^ (uint64_t(key.state) << 48));
-}
 
 void ConnKeyIndex::IndexDistinct(std::vector<ConnKey>& keys)
 {

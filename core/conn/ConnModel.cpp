@@ -195,7 +195,8 @@ void ConnModel::AgeBlock(bool udp, uint32_t begin, uint32_t end, uint32_t visibl
     const uint32_t leaveTime = m_settings.leaveTime;
     uint32_t kept = begin;
     for (uint32_t k = begin; k < end; ++k) {
-        ConnItem item = m_arrItem[k];
+        // Worked on in place and moved down only when an earlier item has gone: an item is large.
+        ConnItem& item = m_arrItem[k];
         const int listIndex = int(visible);
 
         if (!present[k - begin] && !item.closed) {
@@ -236,7 +237,9 @@ void ConnModel::AgeBlock(bool udp, uint32_t begin, uint32_t end, uint32_t visibl
         }
         if (item.visible)
             ++visible;
-        m_arrItem[kept++] = item;
+        if (kept != k)
+            m_arrItem[kept] = item;
+        ++kept;
     }
     if (kept < end) {
         m_arrItem.erase(m_arrItem.begin() + kept, m_arrItem.begin() + end);

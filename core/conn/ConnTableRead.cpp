@@ -20,10 +20,11 @@ void DropRepeatedKeys(ConnSnapshot& rows)
 
 ConnSnapshot KeysOf(const MibTcpTable& table)
 {
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibTcpRow& row : table) {
-        ConnKey key;
+    // Sized once and filled in place: a key is large, and a copy of each would cost as much again.
+    ConnSnapshot rows(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const MibTcpRow& row = table[i];
+        ConnKey& key = rows[i];
         key.localAddr = row.dwLocalAddr;
         key.localPort = row.dwLocalPort;
         key.state = row.dwState;
@@ -31,22 +32,19 @@ ConnSnapshot KeysOf(const MibTcpTable& table)
             key.remoteAddr = row.dwRemoteAddr;
             key.remotePort = row.dwRemotePort;
         }
-        rows.push_back(key);
     }
     return rows;
 }
 
 ConnSnapshot KeysOf(const MibUdpTable& table)
 {
-    ConnSnapshot rows;
-    rows.reserve(table.size());
-    for (const MibUdpRow& row : table) {
-        ConnKey key;
-        key.localAddr = row.dwLocalAddr;
-        key.localPort = row.dwLocalPort;
+    ConnSnapshot rows(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        ConnKey& key = rows[i];
+        key.localAddr = table[i].dwLocalAddr;
+        key.localPort = table[i].dwLocalPort;
         key.state = MIB_TCP_STATE_LISTEN;
         key.udp = 1;
-        rows.push_back(key);
     }
     return rows;
 }

@@ -19,17 +19,4 @@ void ClearRemote(ConnKey& key)
     key.remoteAddr6 = Ip6Bytes{};
 }
 
-bool KeysEqual(const ConnKey& a, const ConnKey& b)
-{
-    if (a.udp != b.udp || a.localAddr != b.localAddr || a.localPort != b.localPort || a.family != b.family)
-        return false;
-    if (a.IsV6() && (a.localAddr6 != b.localAddr6 || a.scopeId != b.scopeId))
-        return false;
-    if (a.udp)
-        return true;
-    if (a.IsV6() && a.remoteAddr6 != b.remoteAddr6)
-        return false;
-    return a.remoteAddr == b.remoteAddr && a.remotePort == b.remotePort && a.state == b.state;
-}
-
 } // namespace corvale

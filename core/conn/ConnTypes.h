@@ -34,14 +34,25 @@ IpAddress KeyRemoteAddress(const ConnKey& key);
 void ClearRemote(ConnKey& key);
 
 // UDP keys compare by local endpoint only; TCP keys by both endpoints and the state. Keys of two
-// families never compare equal.
-bool KeysEqual(const ConnKey& a, const ConnKey& b);
+// families never compare equal. Inline: the refresh calls it for every row.
+inline bool KeysEqual(const ConnKey& a, const ConnKey& b)
+{
+    if (a.udp != b.udp || a.localAddr != b.localAddr || a.localPort != b.localPort || a.family != b.family)
+        return false;
+    if (a.IsV6() && (a.localAddr6 != b.localAddr6 || a.scopeId != b.scopeId))
+        return false;
+    if (a.udp)
+        return true;
+    if (a.IsV6() && a.remoteAddr6 != b.remoteAddr6)
+        return false;
+    return a.remoteAddr == b.remoteAddr && a.remotePort == b.remotePort && a.state == b.state;
+}
 
 struct ConnItem
 {
     uint32_t removedAge = 0;
-    bool closed = false;
     uint32_t newAge = 0;
+    bool closed = false;
     bool isNew = true;
     bool visible = false;
     bool monitored = false;
