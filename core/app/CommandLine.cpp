@@ -236,24 +236,26 @@ int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options
                            const ReportOut& out, std::string& error)
 {
     MibTcpTable tcp;
+    MibTcp6Table tcp6;
     MibUdpTable udp;
+    MibUdp6Table udp6;
     if (options.tcp) {
-        if (const int rc = ipHelper.GetTcpTable(tcp, true)) {
+        if (const int rc = ipHelper.GetTcpTables(tcp, tcp6, true)) {
             error = ReadFailure("TCP", rc);
             return rc;
         }
     }
     if (options.udp) {
-        if (const int rc = ipHelper.GetUdpTable(udp, true)) {
+        if (const int rc = ipHelper.GetUdpTables(udp, udp6, true)) {
             error = ReadFailure("UDP", rc);
             return rc;
         }
     }
     WriteHeader(out, now);
     if (options.tcp)
-        WriteRows(out, ReportRows(tcp), false, options.convert, {});
+        WriteRows(out, ReportRows(tcp, tcp6), false, options.convert, {});
     if (options.udp)
-        WriteRows(out, ReportRows(udp), true, options.convert, {});
+        WriteRows(out, ReportRows(udp, udp6), true, options.convert, {});
     return 0;
 }
 

@@ -39,9 +39,9 @@ inline constexpr int kExitUsage = 2;
 CommandLineOptions ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
 
-// One connections report block of the live tables: TCP rows, then UDP rows, "\n" line ends. Both
-// tables are read first: on a failed read answers its errno value with the message in error, and
-// nothing goes out.
+// One connections report block of the live tables, both families: TCP rows, then UDP rows, each
+// IPv4 then IPv6, "\n" line ends. Both tables are read first: on a failed read answers its errno
+// value with the message in error, and nothing goes out.
 int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options, std::time_t now,
                            const ReportOut& out, std::string& error);
 

@@ -212,6 +212,39 @@ TEST_F(CommandLineReport, ProtocolChoiceAndConversion)
     EXPECT_EQ(m_ip.udpReads, 1); // only the first report read it
 }
 
+// The IPv6 sockets come with the IPv4 ones of their protocol, from the same read.
+TEST_F(CommandLineReport, BothFamiliesInEachProtocolsRows)
+{
+    MibTcp6Row listen6;
+    listen6.dwState = MIB_TCP_STATE_LISTEN;
+    listen6.dwLocalPort = Port(22);
+    MibTcp6Row established6;
+    established6.dwState = MIB_TCP_STATE_ESTAB;
+    const uint8_t host[16] = {0x20, 0x01, 0x0d, 0xb8, 0xaa, 0xaa, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+    std::memcpy(established6.ucLocalAddr, host, sizeof host);
+    established6.ucRemoteAddr[15] = 1; // ::1
+    established6.dwLocalPort = Port(50000);
+    established6.dwRemotePort = Port(21);
+    m_ip.SetTcp6({listen6, established6});
+    MibUdp6Row udp6;
+    udp6.dwLocalPort = Port(53);
+    m_ip.SetUdp6({udp6});
+
+    std::string text, error;
+    ASSERT_EQ(Report(Args{"--report", "connections", "--convert"}.Parse(), text, error), 0);
+    EXPECT_EQ(text,
+              std::string(kHeader) +
+                  "     TCP,        0.0.0.0,        epmap,            N/A,          N/A,   LISTEN\n"
+                  "     TCP,       10.0.0.1,        49152,       10.0.0.2,          ftp, ESTABLISHED\n"
+                  "   TCPv6,                ::,          ssh,            N/A,          N/A,   LISTEN\n"
+                  "   TCPv6, 2001:db8:aaaa::10,        50000,            ::1,          ftp, ESTABLISHED\n"
+                  "     UDP,       10.0.0.1,       domain,            N/A,          N/A,   LISTEN\n"
+                  "   UDPv6,             ::,       domain,            N/A,          N/A,   LISTEN\n");
+    EXPECT_EQ(m_ip.tcpReads, 1);
+    EXPECT_EQ(m_ip.udpReads, 1);
+    EXPECT_TRUE(m_ip.lastSorted);
+}
+
 TEST_F(CommandLineReport, AFailedReadWritesNothingAndSaysWhy)
 {
     m_ip.SetUdp({}, EACCES);
