@@ -16,3 +16,6 @@ corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/SsTable.cpp
 add_dependencies(ConnReportNetnsTest corvale)
 corvale_test(SystemCountersNetnsTest netns/SystemCountersNetnsTest.cpp netns/LinuxIpHelperFixture.cpp
              LIBS corvale_netns)
+corvale_test(ConnIpv6NetnsTest netns/ConnListIpv6NetnsTest.cpp netns/ConnCloseIpv6NetnsTest.cpp
+             netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp netns/SsTable.cpp netns/SsRowTexts.cpp
+             LIBS corvale_netns)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/IpHelper.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace corvale::test {
+
+// The six column texts of a connections row (protocol, local address and port, remote address and
+// port, state), written out here from a table row independently of the program's text code:
+// "TCP"/"UDP" with "v6" after it for an IPv6 row, dotted and compressed addresses as inet_ntop
+// gives them, decimal ports, "N/A" for the remote end of listeners and UDP sockets, and the
+// state's name. UDP rows carry the LISTEN state, as the program gives them.
+using RowTexts = std::array<std::string, 6>;
+
+RowTexts TextsOf(const MibTcpRow& row);
+RowTexts TextsOf(const MibTcp6Row& row);
+RowTexts TextsOf(const MibUdpRow& row);
+RowTexts TextsOf(const MibUdp6Row& row);
+
+// The texts of every row of each table, table after table.
+template <class... Tables> std::vector<RowTexts> TextsOfTables(const Tables&... tables)
+{
+    std::vector<RowTexts> texts;
+    (
+        [&] {
+            for (const auto& row : tables)
+                texts.push_back(TextsOf(row));
+        }(),
+        ...);
+    return texts;
+}
+
+// The name of a table state as the list and the report show it; "N/A" for none.
+std::string StateText(uint32_t state);
+
+// One row's texts on a line, for messages; several rows one to a line.
+std::string Text(const RowTexts& texts);
+std::string Text(const std::vector<RowTexts>& rows);
+
+} // namespace corvale::test
