@@ -13,7 +13,8 @@ void ConnKeyIndex::IndexDistinct(std::vector<ConnKey>& keys)
         if (i + kPrefetchAhead < keys.size())
             Prefetch(m_hashes[i + kPrefetchAhead]);
         // Slots refer to the kept keys below `kept`, which later keys never overwrite.
-        keys[kept] = keys[i];
+        if (kept != i)
+            keys[kept] = keys[i];
         if (Insert(kept, m_hashes[i]) == kept)
             ++kept;
     }
