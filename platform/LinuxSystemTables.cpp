@@ -4,7 +4,7 @@
 
 namespace corvale {
 
-// Being written: the counters from /proc/net/snmp and the configuration tables over rtnetlink.
+// Being written: the configuration tables over rtnetlink.
 int LinuxIpHelper::GetIfTable(MibIfTable&, bool)
 {
     return ENOSYS;
@@ -30,10 +30,6 @@ int LinuxIpHelper::GetIpNetTable(MibIpNetTable&, bool)
     return ENOSYS;
 }
 int LinuxIpHelper::GetIpNet6Table(MibIpNet6Table&, bool)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::GetAdaptersInfo(IpAdapterInfoList&)
 {
     return ENOSYS;
 }
