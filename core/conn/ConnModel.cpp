@@ -120,7 +120,7 @@ void ConnModel::Refresh(ConnSnapshot snapshot, bool udp)
     const uint32_t visibleBefore = CountVisible(begin);
     const uint32_t added = InsertNewRows(snapshot, udp, begin, end, visibleBefore);
     m_rows.SetRedraw(true);
-    AgeBlock(udp, begin, end + added, visibleBefore, added ? m_mergedPresent : m_present);
+    AgeBlock(udp, begin, end + added, visibleBefore, m_present);
 }
 
 // Zeroes the remote fields of LISTEN rows, drops repeated keys and indexes the rest. Two equal
@@ -141,46 +141,53 @@ ConnItem ConnModel::NewItem(const ConnKey& key) const
     return item;
 }
 
-// Places a new item for every row that no item has, at begin plus the row's number: inserted in
-// ascending order, each lands at its final place. Returns the number added.
+// Places a new item for every row that no item has, at begin plus the row's number (after the
+// block's last old item when the block holds fewer). The block is merged in place from its back,
+// so only the items after the first new one move, once each; the new rows then go to the list in
+// ascending order. m_present grows with the block. Returns the number added.
 uint32_t ConnModel::InsertNewRows(const ConnSnapshot& rows, bool udp, uint32_t begin, uint32_t end,
                                   uint32_t visible)
 {
-    const auto added = uint32_t(std::count(m_rowFound.begin(), m_rowFound.end(), uint8_t(0)));
+    m_newRows.clear();
+    for (uint32_t i = 0; i < uint32_t(rows.size()); ++i) {
+        if (!m_rowFound[i])
+            m_newRows.push_back(i);
+    }
+    const auto added = uint32_t(m_newRows.size());
     if (added == 0)
         return 0;
 
-    m_merged.clear();
-    m_mergedPresent.clear();
-    m_merged.reserve(end - begin + added);
-    m_mergedPresent.reserve(end - begin + added);
-    uint32_t old = begin;
-    const auto takeOld = [&] {
-        const ConnItem& item = m_arrItem[old];
-        visible += item.visible ? 1 : 0;
-        m_merged.push_back(item);
-        m_mergedPresent.push_back(m_present[old - begin]);
-        ++old;
-    };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (m_rowFound[i])
-            continue;
-        // Every earlier row owns a distinct item, so the block holds enough items to get here.
-        while (m_merged.size() < i && old < end)
-            takeOld();
-        const ConnItem item = NewItem(rows[i]);
-        if (item.visible) {
-            m_rows.AddListItem(item, int(visible), RowColors(item));
-            ++visible;
-        }
-        m_merged.push_back(item);
-        m_mergedPresent.push_back(1);
-    }
-    while (old < end)
-        takeOld();
+    // Every earlier row owns a distinct item, so a row's place is past the block only when the
+    // block has run out of old items.
+    const uint32_t oldCount = end - begin;
+    m_newPlaces.resize(added);
+    for (uint32_t j = 0; j < added; ++j)
+        m_newPlaces[j] = std::min(m_newRows[j], oldCount + j);
 
     m_arrItem.insert(m_arrItem.begin() + end, added, ConnItem{});
-    std::copy(m_merged.begin(), m_merged.end(), m_arrItem.begin() + begin);
+    m_present.resize(oldCount + added);
+    ConnItem* block = m_arrItem.data() + begin;
+    uint32_t unmoved = oldCount; // old items [0, unmoved) are still where they were
+    for (uint32_t j = added; j-- > 0;) {
+        const uint32_t place = m_newPlaces[j];
+        // The old items from place - j on have the new items 0..j before them.
+        for (uint32_t o = unmoved; o-- > place - j;) {
+            block[o + j + 1] = block[o];
+            m_present[o + j + 1] = m_present[o];
+        }
+        unmoved = place - j;
+        block[place] = NewItem(rows[m_newRows[j]]);
+        m_present[place] = 1;
+    }
+
+    uint32_t at = 0;
+    for (uint32_t j = 0; j < added; ++j) {
+        for (; at < m_newPlaces[j]; ++at)
+            visible += block[at].visible ? 1 : 0;
+        const ConnItem& item = block[at];
+        if (item.visible)
+            m_rows.AddListItem(item, int(visible), RowColors(item));
+    }
     if (!udp)
         m_dwUdpOffset += added;
     return added;

@@ -189,11 +189,11 @@ private:
 
     // Scratch of one refresh, kept for its capacity.
     ConnKeyIndex m_rowIndex;
-    std::vector<uint64_t> m_itemHashes;   // KeyHash of each block item
-    std::vector<uint8_t> m_rowFound;      // per snapshot row: some item of the block has its key
-    std::vector<uint8_t> m_present;       // per block item: some snapshot row has its key
-    std::vector<ConnItem> m_merged;       // the block with its new items in place
-    std::vector<uint8_t> m_mergedPresent; // m_present for m_merged
+    std::vector<uint64_t> m_itemHashes; // KeyHash of each block item
+    std::vector<uint8_t> m_rowFound;    // per snapshot row: some item of the block has its key
+    std::vector<uint8_t> m_present;     // per block item: some snapshot row has its key
+    std::vector<uint32_t> m_newRows;    // the snapshot rows that no item has, ascending
+    std::vector<uint32_t> m_newPlaces;  // per new row: its item's place in the block
 };
 
 } // namespace corvale

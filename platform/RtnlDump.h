@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+struct nl_addr;
+struct nl_object;
+
+namespace corvale::rtnl {
+
+// What a dump asks for: the request type (RTM_GETLINK, ...), the family header that follows the
+// netlink header (ifinfomsg, ifaddrmsg, rtmsg, ndmsg; its filters are applied by kernels with
+// strict checking, older ones dump everything), and the message type of the answer's rows.
+struct DumpRequest
+{
+    int type = 0;
+    const void* header = nullptr;
+    size_t headerSize = 0;
+    int rowType = 0;
+};
+
+// Dumps one rtnetlink table of the calling thread's network namespace and hands every object that
+// libnl decodes from the answer to onObject (valid for the call only). A dump that the kernel flags
+// as changed while it ran is made again, after restart, a few times at most: then EAGAIN, so that
+// a table that never stood still is not taken for whole. 0 or an errno value.
+int Dump(const DumpRequest& request, const std::function<void()>& restart,
+         const std::function<void(nl_object*)>& onObject);
+
+// Dumps into a table of its own through toRows(object, rows), which replaces the caller's table
+// only when the dump succeeded; on failure the caller's table is left empty.
+template <class Table, class ToRows> int DumpTable(const DumpRequest& request, Table& table, ToRows&& toRows)
+{
+    Table rows;
+    const int error = Dump(
+        request, [&] { rows.clear(); }, [&](nl_object* object) { toRows(object, rows); });
+    table.clear();
+    if (error == 0)
+        table.swap(rows);
+    return error;
+}
+
+// Copies an address's bytes to out when it holds exactly `size` of them; false (out untouched)
+// for no address or one of another length.
+bool CopyAddress(nl_addr* addr, void* out, size_t size);
+
+// The length of an address (0 for none) and its first at most `size` bytes copied to out.
+size_t CopyAddressPrefix(nl_addr* addr, void* out, size_t size);
+
+} // namespace corvale::rtnl
