@@ -46,6 +46,37 @@ template <class Call> bool CallWithBuffer(Call call)
     }
 }
 
+// The first address of the family (AF_UNSPEC for either) that getaddrinfo gives for the name.
+bool FirstAddress(const std::string& name, int family, HostAddress& addr)
+{
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || !list)
+        return false;
+    bool found = false;
+    for (const addrinfo* ai = list; ai && !found; ai = ai->ai_next) {
+        if (!ai->ai_addr)
+            continue;
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
+            sockaddr_in sin{};
+            std::memcpy(&sin, ai->ai_addr, sizeof sin);
+            addr = HostAddress{};
+            std::memcpy(addr.bytes.data(), &sin.sin_addr, sizeof sin.sin_addr);
+            found = true;
+        } else if (ai->ai_family == AF_INET6 && ai->ai_addrlen >= sizeof(sockaddr_in6)) {
+            sockaddr_in6 sin6{};
+            std::memcpy(&sin6, ai->ai_addr, sizeof sin6);
+            addr.v6 = true;
+            std::memcpy(addr.bytes.data(), &sin6.sin6_addr, addr.bytes.size());
+            found = true;
+        }
+    }
+    ::freeaddrinfo(list);
+    return found;
+}
+
 } // namespace
 
 uint32_t ParseDottedAddress(const char* text)
@@ -95,26 +126,33 @@ bool LookupHostByAddress(uint32_t addr, std::string& name)
     });
 }
 
+bool LookupHostByAddress(const std::array<uint8_t, 16>& addr, std::string& name)
+{
+    sockaddr_in6 sin6{};
+    sin6.sin6_family = AF_INET6;
+    std::memcpy(&sin6.sin6_addr, addr.data(), addr.size());
+    char host[NI_MAXHOST];
+    // NI_NAMEREQD: no numeric text in place of a missing name, so that failure reads as the IPv4
+    // look-up's does.
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sin6), sizeof sin6, host, sizeof host, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return false;
+    name = host;
+    return true;
+}
+
 bool LookupHostByName(const std::string& name, uint32_t& addr)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || !list)
+    HostAddress found;
+    if (!FirstAddress(name, AF_INET, found))
         return false;
-    bool found = false;
-    for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-        if (ai->ai_family == AF_INET && ai->ai_addr && ai->ai_addrlen >= sizeof(sockaddr_in)) {
-            sockaddr_in sin{};
-            std::memcpy(&sin, ai->ai_addr, sizeof sin);
-            addr = sin.sin_addr.s_addr;
-            found = true;
-            break;
-        }
-    }
-    ::freeaddrinfo(list);
-    return found;
+    std::memcpy(&addr, found.bytes.data(), sizeof addr);
+    return true;
+}
+
+bool LookupHostByName(const std::string& name, HostAddress& addr)
+{
+    return FirstAddress(name, AF_UNSPEC, addr);
 }
 
 bool GetLocalHostName(std::string& name)

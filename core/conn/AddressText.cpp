@@ -34,6 +34,9 @@ bool IsLoopback(uint32_t addr)
     return addr == value;
 }
 
+constexpr Ip6Bytes kUnspecified6{};
+constexpr Ip6Bytes kLoopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
 std::string LocalHostNameOrEmpty()
 {
     std::string name;
@@ -132,6 +135,20 @@ std::string HostName(bool resolveLocal, uint32_t addr)
     return AddressText(addr);
 }
 
+std::string HostName(bool resolveLocal, const IpAddress& addr)
+{
+    if (!addr.IsV6())
+        return HostName(resolveLocal, addr.V4Value());
+    if (addr.bytes == kUnspecified6)
+        return resolveLocal ? LocalHostNameOrEmpty() : Ip6Text(addr.bytes);
+    if (addr.bytes == kLoopback6)
+        return resolveLocal ? LocalHostNameOrEmpty() : std::string("localhost");
+    std::string name;
+    if (LookupHostByAddress(addr.bytes, name))
+        return name;
+    return Ip6Text(addr.bytes);
+}
+
 bool ResolveAddress(const std::string& text, uint32_t& addr)
 {
     const uint32_t value = InetAddr(text);
@@ -140,6 +157,25 @@ bool ResolveAddress(const std::string& text, uint32_t& addr)
         return true;
     }
     return LookupHostByName(text, addr);
+}
+
+bool ResolveAddress(const std::string& text, IpAddress& addr)
+{
+    Ip6Bytes bytes;
+    if (ParseIp6(text, bytes)) {
+        addr = IpAddress::V6(bytes);
+        return true;
+    }
+    if (const uint32_t value = InetAddr(text); value != kAddrNone) {
+        addr = IpAddress::V4(value);
+        return true;
+    }
+    HostAddress found;
+    if (!LookupHostByName(text, found))
+        return false;
+    // The resolver keeps an IPv4 address as IpAddress does: four bytes and zeros after them.
+    addr = IpAddress{found.v6 ? IpFamily::V6 : IpFamily::V4, found.bytes};
+    return true;
 }
 
 uint32_t PortFromText(const std::string& text)
@@ -154,7 +190,7 @@ uint32_t PortFromText(const std::string& text)
 
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal)
 {
-    return HostName(resolveLocal, InetAddr(addressText)) + " [" + addressText + "]";
+    return HostName(resolveLocal, AddressFromText(addressText)) + " [" + addressText + "]";
 }
 
 std::string PropertyPortText(const std::string& portText, const std::string& protocol)

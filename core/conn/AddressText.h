@@ -25,9 +25,16 @@ std::string PortText(uint16_t hostPort, const std::string& protocol, bool conver
 std::string StateName(uint32_t state);
 uint32_t StateNumber(const std::string& text);
 std::string HostName(bool resolveLocal, uint32_t addr);
+// Either family: IPv6 treats :: and ::1 as IPv4 treats 0.0.0.0 and 127.0.0.1, and falls back to
+// the compressed text when no reverse entry names the address.
+std::string HostName(bool resolveLocal, const IpAddress& addr);
 bool ResolveAddress(const std::string& text, uint32_t& addr);
+// An IPv6 text, then an IPv4 one as inet_addr reads it, then a host name: its first address of
+// either family in the resolver's order. False, addr untouched, when the name does not resolve.
+bool ResolveAddress(const std::string& text, IpAddress& addr);
 // Port in network order in the low 16 bits.
 uint32_t PortFromText(const std::string& text);
+// The host name of an IPv4 or IPv6 address text (AddressFromText), then the text in brackets.
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal);
 std::string PropertyPortText(const std::string& portText, const std::string& protocol);
 

@@ -70,15 +70,35 @@ inline ChildResult RunBounded(unsigned seconds, const std::function<void(std::st
     return result;
 }
 
+// Inside a child: a mount namespace of its own, whose mounts go with the child and are seen by no
+// one else. Empty when it worked, else why not.
+inline std::string EnterPrivateMounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "no mount namespace (needs root)";
+    return {};
+}
+
 // Inside a child: a mount namespace of its own with a tmpfs of `size` at dir, gone with the child.
 // Empty when it worked, else why not.
 inline std::string MountPrivateTmpfs(const std::string& dir, const std::string& size)
 {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return "no mount namespace (needs root)";
+    if (std::string why = EnterPrivateMounts(); !why.empty())
+        return why;
     const std::string options = "size=" + size + ",mode=0755";
     if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
         return "tmpfs mount failed";
+    return {};
+}
+
+// Inside a child: a mount namespace of its own in which file stands in for target (a hosts file of
+// the test's for the system's), gone with the child. Empty when it worked, else why not.
+inline std::string BindPrivately(const std::string& file, const std::string& target)
+{
+    if (std::string why = EnterPrivateMounts(); !why.empty())
+        return why;
+    if (::mount(file.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return "bind mount over " + target + " failed";
     return {};
 }
 

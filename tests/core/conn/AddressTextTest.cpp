@@ -1,7 +1,9 @@
 #include "core/conn/AddressText.h"
 
 #include "core/conn/PortNameCache.h"
+#include "platform/BoundedChild.h"
 #include "platform/Resolver.h"
+#include "platform/TempDir.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -34,6 +36,13 @@ std::string ThisHostName()
 
 // Look-ups that go to the network's resolver fail within a second when it does not answer.
 [[maybe_unused]] const bool kShortResolverWait = setenv("RES_OPTIONS", "timeout:1 attempts:1", 1) == 0;
+
+IpAddress Addr6(const char* text)
+{
+    Ip6Bytes bytes{};
+    EXPECT_TRUE(ParseIp6(text, bytes)) << text;
+    return IpAddress::V6(bytes);
+}
 
 ConnKey Tcp(uint32_t localAddr, uint16_t localPort, uint32_t remoteAddr, uint16_t remotePort, uint32_t state)
 {
@@ -198,6 +207,115 @@ TEST(AddressText, ResolveAddressTakesDottedTextThenNames)
     addr = 7;
     EXPECT_FALSE(ResolveAddress("no-such-host.invalid", addr));
     EXPECT_EQ(addr, 7u);
+}
+
+// IPv6 as IPv4: the wildcard and loopback addresses apart, a documentation address that has no
+// reverse entry as its compressed text; IPv4 through the same overload as before.
+TEST(AddressText, Ipv6HostNamesAndPropertyTexts)
+{
+    const std::string host = ThisHostName();
+    ASSERT_FALSE(host.empty());
+    struct Case
+    {
+        const char* text;
+        bool resolveLocal;
+        std::string name;
+    } cases[] = {
+        {"::", true, host},
+        {"::", false, "::"},
+        {"::1", true, host},
+        {"::1", false, "localhost"},
+        {"2001:db8::99", false, "2001:db8::99"},
+        {"2001:db8::99", true, "2001:db8::99"},
+        {"0.0.0.0", true, host},
+        {"127.0.0.1", false, "localhost"},
+        {"192.0.2.1", false, "192.0.2.1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HostName(c.resolveLocal, AddressFromText(c.text)), c.name)
+            << c.text << " " << c.resolveLocal;
+        EXPECT_EQ(PropertyAddressText(c.text, c.resolveLocal), c.name + " [" + c.text + "]")
+            << c.text << " " << c.resolveLocal;
+    }
+    std::string name;
+    EXPECT_FALSE(LookupHostByAddress(Addr6("2001:db8::99").bytes, name));
+}
+
+TEST(AddressText, ResolveAddressOfEitherFamily)
+{
+    struct Case
+    {
+        const char* text;
+        IpAddress addr;
+    } cases[] = {
+        {"2001:db8::5", Addr6("2001:db8::5")},           {"::1", Addr6("::1")},
+        {"::ffff:192.0.2.1", Addr6("::ffff:192.0.2.1")}, {"10.1.2.3", IpAddress::V4(Addr(10, 1, 2, 3))},
+        {"10.1", IpAddress::V4(Addr(10, 0, 0, 1))}, // inet_addr's short form, as for IPv4 alone
+    };
+    for (const Case& c : cases) {
+        IpAddress addr = Addr6("1::1");
+        EXPECT_TRUE(ResolveAddress(c.text, addr)) << c.text;
+        EXPECT_EQ(addr, c.addr) << c.text;
+    }
+    IpAddress untouched = Addr6("1::1");
+    EXPECT_FALSE(ResolveAddress("no-such-host.invalid", untouched));
+    EXPECT_FALSE(ResolveAddress("2001:db8::zz", untouched));
+    EXPECT_EQ(untouched, Addr6("1::1"));
+}
+
+// Names from a hosts file of the test's own, put in the system's place in a mount namespace of a
+// child: the reverse look-ups of both families and the name look-up that answers either.
+TEST(AddressText, Ipv6NamesFromTheHostsFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace with a hosts file of its own";
+    test::TempDir dir;
+    const std::string hosts = (dir.Path() / "hosts").string();
+    test::WriteBytes(hosts, "127.0.0.1 localhost\n"
+                            "::1 localhost ip6-localhost ip6-loopback\n"
+                            "2001:db8::10 named6.example named6\n"
+                            "192.0.2.7 named4.example named4\n");
+    const std::string host = ThisHostName();
+    const test::ChildResult result = test::RunBounded(30, [&](std::string& report) {
+        if (const std::string why = test::BindPrivately(hosts, "/etc/hosts"); !why.empty()) {
+            report = why;
+            return;
+        }
+        const auto check = [&report](const std::string& what, const std::string& got,
+                                     const std::string& want) {
+            if (got != want)
+                report += what + ": got '" + got + "', want '" + want + "'\n";
+        };
+        const auto reverse = [](const IpAddress& addr) {
+            std::string name;
+            const bool found = addr.IsV6() ? LookupHostByAddress(addr.bytes, name)
+                                           : LookupHostByAddress(addr.V4Value(), name);
+            return found ? name : "(none)";
+        };
+        check("reverse ::1", reverse(Addr6("::1")), "localhost");
+        check("reverse 2001:db8::10", reverse(Addr6("2001:db8::10")), "named6.example");
+        check("reverse 2001:db8::99", reverse(Addr6("2001:db8::99")), "(none)");
+        check("reverse 127.0.0.1", reverse(IpAddress::V4(Addr(127, 0, 0, 1))), "localhost");
+        check("host name 2001:db8::10", HostName(false, Addr6("2001:db8::10")), "named6.example");
+        check("host name 2001:db8::99", HostName(true, Addr6("2001:db8::99")), "2001:db8::99");
+        check("property 2001:db8::10", PropertyAddressText("2001:db8::10", false),
+              "named6.example [2001:db8::10]");
+        check("property ::1", PropertyAddressText("::1", true), host + " [::1]");
+        check("property 2001:db8::99", PropertyAddressText("2001:db8::99", false),
+              "2001:db8::99 [2001:db8::99]");
+
+        const auto resolve = [](const char* name) {
+            IpAddress addr;
+            return ResolveAddress(name, addr) ? (addr.IsV6() ? "v6 " : "v4 ") + AddressText(addr) : "(none)";
+        };
+        check("resolve named6", resolve("named6"), "v6 2001:db8::10");
+        check("resolve named4.example", resolve("named4.example"), "v4 192.0.2.7");
+        uint32_t v4 = 0;
+        check("IPv4 resolve of an IPv6-only name", ResolveAddress("named6", v4) ? AddressText(v4) : "(none)",
+              "(none)");
+    });
+    EXPECT_TRUE(result.finished) << result.Describe();
+    EXPECT_EQ(result.report, "");
 }
 
 // The logging thread converts ports beside the window's thread: each answer must be its own.
