@@ -13,3 +13,5 @@ target_link_libraries(corvale_table_read PRIVATE corvale_core)
 # The settings hive: a first start, one write, one read, on small and large hives.
 corvale_bench(bench_hive HiveBench.cpp)
 target_compile_definitions(bench_hive PRIVATE CORVALE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+# The protocol counters over real sockets and routes, beside counting the tables (needs root).
+corvale_bench(bench_counter_read CounterReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
