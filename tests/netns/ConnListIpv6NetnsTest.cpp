@@ -4,6 +4,7 @@
 // off and on again.
 #include "netns/ConnNetnsFixture.h"
 #include "netns/SsRowTexts.h"
+#include "netns/SsTable.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -62,6 +63,17 @@ protected:
         return rows;
     }
 
+    // The sockets ss lists, those alike each counted.
+    size_t SsSockets(bool withIpv6)
+    {
+        MibTcpTable tcp;
+        MibTcp6Table tcp6;
+        MibUdpTable udp;
+        MibUdp6Table udp6;
+        EXPECT_TRUE(SsTcpTables(*m_ns, tcp, tcp6) && SsUdpTables(*m_ns, udp, udp6));
+        return tcp.size() + udp.size() + (withIpv6 ? tcp6.size() + udp6.size() : 0);
+    }
+
     void ExpectListIs(const std::vector<RowTexts>& expected, const char* when)
     {
         const std::vector<RowTexts> list = ListTexts();
@@ -77,7 +89,7 @@ TEST_F(ConnListIpv6, AFirstRefreshListsWhatSsListsRowForRow)
     Refresh();
     const std::vector<RowTexts> ss = Ss();
     ExpectListIs(ss, "after the first refresh");
-    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), ss.size());
+    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), SsSockets(true)) << "sockets alike are counted each";
 
     // A few rows written out, so that the oracle itself is checked: a key that lost its family or
     // its second run of zeros would not give these.
@@ -184,7 +196,7 @@ TEST_F(ConnListIpv6, SwitchingIpv6OffLeavesTheIpv4RowsAndOnBringsTheRestBack)
     ExpectListIs(ipv4, "at once when IPv6 is switched off");
     Refresh();
     ExpectListIs(ipv4, "after a refresh without IPv6");
-    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), ipv4.size());
+    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), SsSockets(false));
 
     m_model.SetShowIpv6(true);
     Refresh();
@@ -196,7 +208,7 @@ TEST_F(ConnListIpv6, SwitchingIpv6OffLeavesTheIpv4RowsAndOnBringsTheRestBack)
     m_model.SetShowIpv6(false);
     m_model.ApplyRead(read);
     ExpectListIs(ipv4, "after a read during which IPv6 was switched off");
-    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), ipv4.size());
+    EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), SsSockets(false));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/conn/AddressText.h"
 #include "netns/SsTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/socket.h>
 #include <thread>
@@ -13,6 +14,17 @@ namespace {
 
 constexpr int kPolls = 100;
 constexpr auto kPollPause = std::chrono::milliseconds(20);
+constexpr int kAlike = 2;
+
+// The table sorted, each row once.
+template <class Table> Table Distinct(const Table& table)
+{
+    Table rows = Sorted(table);
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const auto& a, const auto& b) { return HostKey(a) == HostKey(b); }),
+               rows.end());
+    return rows;
+}
 
 } // namespace
 
@@ -118,7 +130,7 @@ std::vector<RowTexts> ConnNetns::SsListTexts(bool& ok) const
     MibUdpTable udp;
     MibUdp6Table udp6;
     ok = SsTcpTables(*m_ns, tcp, tcp6) && SsUdpTables(*m_ns, udp, udp6);
-    return TextsOfTables(Sorted(tcp), Sorted(tcp6), Sorted(udp), Sorted(udp6));
+    return TextsOfTables(Distinct(tcp), Distinct(tcp6), Distinct(udp), Distinct(udp6));
 }
 
 void ConnNetns::MakeMixed(Mixed& m)
@@ -162,6 +174,15 @@ void ConnNetns::MakeMixed(Mixed& m)
     // Listed alike, told apart by their interfaces only.
     for (const char* dev : {kHereIf, kSecondIf})
         hold(Listen(std::string(kHereLink) + "%" + dev, Mixed::kLink));
+
+    Inside([&] {
+        for (int i = 0; i < kAlike; ++i) {
+            hold(TcpListenReusePort("::1", Mixed::kReuse));
+            hold(TcpListenReusePort("127.0.0.1", Mixed::kReuse));
+            hold(UdpBindReusePort("::1", Mixed::kUdpReuse));
+            hold(UdpBindReusePort("127.0.0.1", Mixed::kUdpReuse));
+        }
+    });
 
     Fd half = Listen(kHere6, Mixed::kHalf);
     Pair halfClosed = Connect(half, kHere6, Mixed::kHalf);

@@ -45,9 +45,9 @@ protected:
     // The list rows' texts as the window shows them: a text the model set on a row, else the column
     // text of the row's key.
     std::vector<RowTexts> ListTexts() const;
-    // ss's sockets of the namespace in the order of a first refresh: TCP before UDP, each protocol's
-    // IPv4 rows (IPv4-mapped ones included) before its IPv6 rows, each family sorted. ok is false
-    // when ss could not be read.
+    // ss's sockets of the namespace as a first refresh lists them: TCP before UDP, each protocol's
+    // IPv4 rows (IPv4-mapped ones included) before its IPv6 rows, each family sorted, one row for
+    // sockets alike (bound with SO_REUSEPORT). ok is false when ss could not be read.
     std::vector<RowTexts> SsListTexts(bool& ok) const;
 
     // Sockets of every kind, both families, in both namespaces; ports shared where a key that lost
@@ -60,11 +60,13 @@ protected:
         static constexpr uint16_t kToPeer = 47004; // the peer's dual-stack listener
         static constexpr uint16_t kHalf = 47005;   // a half-closed IPv6 connection
         static constexpr uint16_t kLink = 47006;   // one link-local address on two interfaces
+        static constexpr uint16_t kReuse = 47007;  // listeners alike, of both families
         static constexpr uint16_t kUdpShared = 47101;
         static constexpr uint16_t kUdpLoop = 47102;
         static constexpr uint16_t kUdpDual = 47103;
         static constexpr uint16_t kUdpGlobal = 47104;
         static constexpr uint16_t kUdpConnected = 47105;
+        static constexpr uint16_t kUdpReuse = 47107;
 
         Fd listen4;     // 0.0.0.0 on kShared
         Fd listen6Only; // [::] v6-only on kShared

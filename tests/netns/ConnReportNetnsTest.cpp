@@ -2,13 +2,11 @@
 // listeners, UDP sockets bound to one port) are sockets of their own, and the report lists each of
 // them, as `ss` does.
 #include "netns/NetnsFixture.h"
+#include "netns/ReportLines.h"
 #include "netns/SsTable.h"
 #include "netns/TestSockets.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstdio>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -25,41 +23,10 @@ constexpr uint16_t kDualShared = 45001; // two dual-stack listeners, listed as 0
 constexpr uint16_t kUdpShared = 45002;  // five UDP sockets on the wildcard
 constexpr uint16_t kUdpPair = 45003;    // two on loopback, one of them connected
 
-std::string Dotted(uint32_t addr)
-{
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &addr, text, sizeof text);
-    return text;
-}
-
-// The report line of a row, written out from the report's format here.
-std::string Line(const char* protocol, uint32_t localAddr, uint32_t localPort, uint32_t remoteAddr,
-                 uint32_t remotePort, uint32_t state)
-{
-    static const char* const kStates[] = {"N/A",         "CLOSED",    "LISTEN",    "SYN_SENT",   "SYN_RCVD",
-                                          "ESTABLISHED", "FIN_WAIT1", "FIN_WAIT2", "CLOSE_WAIT", "CLOSING",
-                                          "LAST_ACK",    "TIME_WAIT", "DELETE_TCB"};
-    const bool noRemote = std::strcmp(protocol, "UDP") == 0 || state == MIB_TCP_STATE_LISTEN;
-    char line[256];
-    std::snprintf(line, sizeof line, "%8s, %14s, %12u, %14s, %12s, %8s", protocol, Dotted(localAddr).c_str(),
-                  unsigned(ntohs(uint16_t(localPort))), noRemote ? "N/A" : Dotted(remoteAddr).c_str(),
-                  noRemote ? "N/A" : std::to_string(ntohs(uint16_t(remotePort))).c_str(),
-                  kStates[state < std::size(kStates) ? state : 0]);
-    return line;
-}
-
 // The report's rows (the lines after the column line), sorted.
 std::vector<std::string> ReportRows(const std::string& text)
 {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    bool body = false;
-    for (std::string line; std::getline(in, line);) {
-        if (body)
-            rows.push_back(line);
-        else if (line.starts_with("Protocol,"))
-            body = true;
-    }
+    std::vector<std::string> rows = ReportBody(text);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -135,10 +102,9 @@ TEST_F(ConnReportNetns, EverySocketSharingAPortHasItsLine)
     ASSERT_TRUE(ok);
     std::vector<std::string> expected;
     for (const MibTcpRow& r : tcp)
-        expected.push_back(
-            Line("TCP", r.dwLocalAddr, r.dwLocalPort, r.dwRemoteAddr, r.dwRemotePort, r.dwState));
+        expected.push_back(ReportLine(TextsOf(r)));
     for (const MibUdpRow& r : udp)
-        expected.push_back(Line("UDP", r.dwLocalAddr, r.dwLocalPort, 0, 0, MIB_TCP_STATE_LISTEN));
+        expected.push_back(ReportLine(TextsOf(r)));
     std::sort(expected.begin(), expected.end());
 
     EXPECT_EQ(rows, expected);

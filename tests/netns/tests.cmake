@@ -14,10 +14,12 @@ if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_netns corvale_gui Qt6::Test)
 endif()
-corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/SsTable.cpp LIBS corvale_netns)
+corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/ReportLines.cpp netns/SsRowTexts.cpp
+             netns/SsTable.cpp LIBS corvale_netns)
 add_dependencies(ConnReportNetnsTest corvale)
 corvale_test(SystemCountersNetnsTest netns/SystemCountersNetnsTest.cpp netns/LinuxIpHelperFixture.cpp
              LIBS corvale_netns)
 corvale_test(ConnIpv6NetnsTest netns/ConnListIpv6NetnsTest.cpp netns/ConnCloseIpv6NetnsTest.cpp
-             netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp netns/SsTable.cpp netns/SsRowTexts.cpp
-             LIBS corvale_netns)
+             netns/ConnReportIpv6NetnsTest.cpp netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp
+             netns/ReportLines.cpp netns/SsTable.cpp netns/SsRowTexts.cpp LIBS corvale_netns)
+add_dependencies(ConnIpv6NetnsTest corvale)
