@@ -44,32 +44,62 @@ struct LinkBody
     uint32_t mask;
 };
 
-// Whether a message of the dump's type is a row of the table counted.
-using Keep = bool (*)(std::span<const uint8_t> payload);
+// How many rows of the table counted a message of the dump's type stands for.
+using Rows = uint32_t (*)(std::span<const uint8_t> payload);
 
-bool KeepAny(std::span<const uint8_t>)
+uint32_t OneRow(std::span<const uint8_t>)
 {
-    return true;
+    return 1;
 }
 
-bool KeepIpv4Address(std::span<const uint8_t> payload)
+uint32_t Ipv4AddressRows(std::span<const uint8_t> payload)
 {
     ifaddrmsg msg;
     if (payload.size() < sizeof msg)
-        return false;
+        return 0;
     std::memcpy(&msg, payload.data(), sizeof msg);
-    return msg.ifa_family == AF_INET;
+    return msg.ifa_family == AF_INET ? 1 : 0;
 }
 
-// A kernel without strict checking dumps every table: the main table's routes are told apart here.
-// Routes of tables above 255 say RT_TABLE_COMPAT in this field, so the main table's number is exact.
-bool KeepIpv4MainRoute(std::span<const uint8_t> payload)
+// The next hops of a multipath route's RTA_MULTIPATH attribute, each a row of the route table.
+uint32_t NextHops(std::span<const uint8_t> multipath)
+{
+    uint32_t hops = 0;
+    while (multipath.size() >= sizeof(rtnexthop)) {
+        rtnexthop hop;
+        std::memcpy(&hop, multipath.data(), sizeof hop);
+        if (hop.rtnh_len < sizeof hop || hop.rtnh_len > multipath.size())
+            break;
+        ++hops;
+        multipath = multipath.subspan(std::min<size_t>(RTNH_ALIGN(hop.rtnh_len), multipath.size()));
+    }
+    return hops;
+}
+
+// A route of the main table is a row for each of its next hops, or one without any. A kernel
+// without strict checking dumps every table: the main table's routes are told apart here. Routes
+// of tables above 255 say RT_TABLE_COMPAT in this field, so the main table's number is exact.
+uint32_t Ipv4MainRouteRows(std::span<const uint8_t> payload)
 {
     rtmsg msg;
     if (payload.size() < sizeof msg)
-        return false;
+        return 0;
     std::memcpy(&msg, payload.data(), sizeof msg);
-    return msg.rtm_family == AF_INET && msg.rtm_table == RT_TABLE_MAIN && !(msg.rtm_flags & RTM_F_CLONED);
+    if (msg.rtm_family != AF_INET || msg.rtm_table != RT_TABLE_MAIN || (msg.rtm_flags & RTM_F_CLONED))
+        return 0;
+    std::span<const uint8_t> attrs =
+        payload.subspan(std::min<size_t>(NLMSG_ALIGN(sizeof msg), payload.size()));
+    while (attrs.size() >= sizeof(rtattr)) {
+        rtattr attr;
+        std::memcpy(&attr, attrs.data(), sizeof attr);
+        if (attr.rta_len < sizeof attr || attr.rta_len > attrs.size())
+            break;
+        if (attr.rta_type == RTA_MULTIPATH)
+            return std::max<uint32_t>(1,
+                                      NextHops(attrs.subspan(RTA_LENGTH(0), attr.rta_len - RTA_LENGTH(0))));
+        attrs = attrs.subspan(std::min<size_t>(RTA_ALIGN(attr.rta_len), attrs.size()));
+    }
+    return 1;
 }
 
 struct Walk
@@ -80,7 +110,7 @@ struct Walk
 };
 
 // Counts the kept messages of one datagram that answer the request.
-Walk CountChunk(std::span<const uint8_t> data, uint32_t seq, uint32_t portId, uint16_t type, Keep keep,
+Walk CountChunk(std::span<const uint8_t> data, uint32_t seq, uint32_t portId, uint16_t type, Rows rows,
                 uint32_t& count)
 {
     Walk walk;
@@ -105,15 +135,15 @@ Walk CountChunk(std::span<const uint8_t> data, uint32_t seq, uint32_t portId, ui
             walk.error = FieldErrno(error);
             return walk;
         }
-        if (header.nlmsg_type == type && keep(payload))
-            ++count;
+        if (header.nlmsg_type == type)
+            count += rows(payload);
     }
     return walk;
 }
 
 template <class Body>
 int CountDump(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint16_t requestType, const Body& body,
-              uint16_t replyType, Keep keep, uint32_t& count)
+              uint16_t replyType, Rows rows, uint32_t& count)
 {
     for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
         Request<Body> request{};
@@ -132,7 +162,7 @@ int CountDump(NetlinkSocket& sock, std::vector<uint8_t>& buffer, uint16_t reques
             if (int error = sock.Receive(buffer, length))
                 return error;
             walk = CountChunk(std::span<const uint8_t>(buffer.data(), length), request.header.nlmsg_seq,
-                              sock.PortId(), replyType, keep, count);
+                              sock.PortId(), replyType, rows, count);
             interrupted = interrupted || walk.interrupted;
         }
         if (walk.error != 0)
@@ -160,19 +190,19 @@ int CountConfiguration(ConfigCounts& counts)
     link.maskAttr.rta_len = RTA_LENGTH(sizeof link.mask);
     link.maskAttr.rta_type = IFLA_EXT_MASK;
     link.mask = RTEXT_FILTER_SKIP_STATS; // the counters are the larger part of a link's message
-    if (int error = CountDump(sock, buffer, RTM_GETLINK, link, RTM_NEWLINK, KeepAny, counts.links))
+    if (int error = CountDump(sock, buffer, RTM_GETLINK, link, RTM_NEWLINK, OneRow, counts.links))
         return error;
 
     ifaddrmsg addr{};
     addr.ifa_family = AF_INET;
     if (int error =
-            CountDump(sock, buffer, RTM_GETADDR, addr, RTM_NEWADDR, KeepIpv4Address, counts.ipv4Addresses))
+            CountDump(sock, buffer, RTM_GETADDR, addr, RTM_NEWADDR, Ipv4AddressRows, counts.ipv4Addresses))
         return error;
 
     rtmsg route{};
     route.rtm_family = AF_INET;
     route.rtm_table = RT_TABLE_MAIN;
-    return CountDump(sock, buffer, RTM_GETROUTE, route, RTM_NEWROUTE, KeepIpv4MainRoute,
+    return CountDump(sock, buffer, RTM_GETROUTE, route, RTM_NEWROUTE, Ipv4MainRouteRows,
                      counts.ipv4MainRoutes);
 }
 

@@ -1,6 +1,7 @@
 #include "netns/LinuxIpHelperFixture.h"
 #include "netns/TestSockets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -36,6 +37,31 @@ protected:
         for (char c : out)
             lines += c == '\n';
         return lines;
+    }
+
+    // The rows of the route table that `ip route` lists: one for each next hop of a multipath route
+    // (printed on lines of their own after it), one for every other route.
+    size_t RouteRows()
+    {
+        int status = -1;
+        const std::string out = m_ns->Exec({"ip", "-4", "route", "show", "table", "main"}, &status);
+        EXPECT_EQ(status, 0);
+        size_t rows = 0;
+        size_t hops = 0;
+        size_t start = 0;
+        while (start < out.size()) {
+            const size_t end = std::min(out.find('\n', start), out.size());
+            const std::string line = out.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+                hops += line.find("nexthop") != std::string::npos;
+                continue;
+            }
+            rows += hops > 0 ? hops - 1 : 0; // the route's own line counted one of them
+            hops = 0;
+            ++rows;
+        }
+        return rows + (hops > 0 ? hops - 1 : 0);
     }
 
     // Compares a count with what a command lists (less its header lines) until both stand still:
@@ -152,16 +178,31 @@ TEST_F(SystemCountersNetns, TableCountsAreWhatIpListsAndForwardingIsTheNamespace
     ASSERT_TRUE(Ip({"route", "add", "10.88.0.0/16", "via", "10.77.0.2"}));
     ASSERT_TRUE(Ip({"route", "add", "default", "via", "10.77.0.2", "metric", "100"}));
     ASSERT_TRUE(Ip({"route", "add", "blackhole", "10.89.0.0/16"}));
+    ASSERT_TRUE(
+        Ip({"route", "add", "10.90.0.0/16", "nexthop", "via", "10.77.0.2", "nexthop", "via", "10.78.0.2"}));
     ASSERT_TRUE(Ip({"route", "add", "10.99.0.0/16", "dev", "cvA", "table", "100"})); // another table
 
     const auto ip = [&] { return Read(&IpHelper::GetIpStatistics); };
     ExpectSameCount([&] { return ip().dwNumIf; }, {"ip", "-o", "link", "show"}, 0);
     ExpectSameCount([&] { return ip().dwNumAddr; }, {"ip", "-o", "-4", "addr", "show"}, 0);
-    ExpectSameCount([&] { return ip().dwNumRoutes; }, {"ip", "-4", "route", "show", "table", "main"}, 0);
     const MibIpStats stats = ip();
+    EXPECT_EQ(stats.dwNumRoutes, RouteRows());
     EXPECT_EQ(stats.dwNumIf, 5u);     // lo and two pairs
     EXPECT_EQ(stats.dwNumAddr, 4u);   // 127.0.0.1 and three
-    EXPECT_EQ(stats.dwNumRoutes, 5u); // two on-link, two via the gateway, the blackhole
+    EXPECT_EQ(stats.dwNumRoutes, 7u); // two on-link, two via the gateway, the blackhole, two hops
+
+    // The counts are the row counts of the tables themselves.
+    MibIfTable links;
+    MibIpAddrTable addrs;
+    MibIpForwardTable routes;
+    Inside([&] {
+        ASSERT_EQ(m_helper.GetIfTable(links, false), 0);
+        ASSERT_EQ(m_helper.GetIpAddrTable(addrs, false), 0);
+        ASSERT_EQ(m_helper.GetIpForwardTable(routes, false), 0);
+    });
+    EXPECT_EQ(stats.dwNumIf, links.size());
+    EXPECT_EQ(stats.dwNumAddr, addrs.size());
+    EXPECT_EQ(stats.dwNumRoutes, routes.size());
     EXPECT_EQ(stats.dwRoutingDiscards, 0u);
     EXPECT_EQ(stats.dwDefaultTTL, 64u);
 
