@@ -1,12 +1,15 @@
-// A monitor rule that closes connections on a port, run by the model's refresh over the real tables:
-// it closes the connections of both families that the rule names (IPv4, IPv4-mapped, loopback,
+// Closing connections of both families through the model over the real tables. A monitor rule on a
+// port, run by the refresh, closes the connections that the rule names (IPv4, IPv4-mapped, loopback,
 // global and link-local IPv6), by their local or their remote port, and nothing else: not the
 // listeners on the port, not the connections whose other port is the rule's, not UDP sockets on it.
+// Close Connection on selected rows closes their connections and nothing else.
+#include "core/conn/ConnCloser.h"
 #include "core/conn/RuleFile.h"
 #include "netns/ConnNetnsFixture.h"
 #include "netns/SsRowTexts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -51,9 +54,10 @@ RowTexts ListedTexts(const Fd& sock)
     return TextsOf(RowOf(sock, MIB_TCP_STATE_ESTAB));
 }
 
-class CloseRuleIpv6 : public ConnNetns, public testing::WithParamInterface<CloseCase>
+class CloseIpv6 : public ConnNetns
 {
 protected:
+    // ss's rows now, sorted.
     std::vector<RowTexts> Ss()
     {
         bool ok = false;
@@ -62,6 +66,10 @@ protected:
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+};
+
+class CloseRuleIpv6 : public CloseIpv6, public testing::WithParamInterface<CloseCase>
+{
 };
 
 TEST_P(CloseRuleIpv6, ClosesTheConnectionsOnThePortInBothFamiliesAndSparesTheListeners)
@@ -87,6 +95,7 @@ TEST_P(CloseRuleIpv6, ClosesTheConnectionsOnThePortInBothFamiliesAndSparesTheLis
 
     const std::string hereLink = std::string(kHereLink) + "%" + kPeerIf;
     const std::string peerLink = std::string(kPeerLink) + "%" + kHereIf;
+    const std::string mappedPeer = std::string("::ffff:") + kPeer4;
     struct Connection
     {
         const char* name;
@@ -98,10 +107,12 @@ TEST_P(CloseRuleIpv6, ClosesTheConnectionsOnThePortInBothFamiliesAndSparesTheLis
     Connection connections[] = {
         {"loopback IPv4", Connect(listener4, "127.0.0.1", kPort), true, true},
         {"loopback IPv6", Connect(listener6, "::1", kPort), true, true},
+        {"loopback IPv4 from an IPv6 socket", Connect(listener4, "::ffff:127.0.0.1", kPort), true, true},
         {"IPv4 from the peer", ConnectFromPeer(listener4, kHere4, kPort), false, true},
         {"global IPv6 from the peer", ConnectFromPeer(listener6, kHere6, kPort), false, true},
         {"link-local from the peer", ConnectFromPeer(listener6, hereLink, kPort), false, true},
         {"IPv4 to the peer", Connect(peerListener, kPeer4, kPort), true, false},
+        {"IPv4 to the peer from an IPv6 socket", Connect(peerListener, mappedPeer, kPort), true, false},
         {"global IPv6 to the peer", Connect(peerListener, kPeer6, kPort), true, false},
         {"link-local to the peer", Connect(peerListener, peerLink, kPort), true, false},
         {"IPv4 on another port", Connect(other, "127.0.0.1", kOther), true, true, false},
@@ -180,6 +191,79 @@ INSTANTIATE_TEST_SUITE_P(Rules, CloseRuleIpv6,
                                          CloseCase{"LocalPortAmongManyRules", true, false, true},
                                          CloseCase{"RemotePortAmongManyRules", false, true, true}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// The selection holds connections of both families, the listeners of their port, a UDP socket on it
+// and a connection that has gone since the last refresh: the model hands over the connections only,
+// and closing them leaves the rest as it was.
+TEST_F(CloseIpv6, CloseConnectionClosesTheSelectedConnectionsOfBothFamiliesOnly)
+{
+    const Fd listener4 = Listen("0.0.0.0", kPort);
+    const Fd listener6 = Listen("::", kPort, true);
+    const Fd dual = Listen("::", kOther);
+    Fd udp6;
+    Inside([&] { udp6 = UdpBind("::1", kPort); });
+    ASSERT_TRUE(udp6.Valid());
+    const std::string hereLink = std::string(kHereLink) + "%" + kPeerIf;
+    Pair selected[] = {
+        Connect(listener4, "127.0.0.1", kPort),    Connect(listener6, "::1", kPort),
+        ConnectFromPeer(listener6, kHere6, kPort), ConnectFromPeer(listener6, hereLink, kPort),
+        Connect(dual, "::ffff:127.0.0.1", kOther), Connect(dual, "::1", kOther),
+    };
+    const Pair unselected = Connect(listener6, "::1", kPort);
+    Pair gone = Connect(listener6, "::1", kPort);
+    Refresh();
+    const RowTexts keep[] = {ListedTexts(unselected.client), ListedTexts(unselected.server)};
+    std::vector<RowTexts> expected = Ss();
+    for (const Pair& pair : selected) {
+        for (const Fd* end : {&pair.client, &pair.server}) {
+            const auto row = std::find(expected.begin(), expected.end(), ListedTexts(*end));
+            if (row != expected.end()) // not the peer's end
+                expected.erase(row);
+        }
+    }
+    ASSERT_EQ(expected.size(), Ss().size() - 10) << Text(expected);
+
+    // Gone at once, without TIME_WAIT, before the list learns of it.
+    for (const Fd* end : {&gone.client, &gone.server}) {
+        const auto row = std::find(expected.begin(), expected.end(), ListedTexts(*end));
+        ASSERT_NE(row, expected.end()) << Text(ListedTexts(*end));
+        expected.erase(row);
+    }
+    const linger reset{1, 0};
+    ASSERT_EQ(setsockopt(gone.client.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    gone.client = Fd();
+    gone.server = Fd();
+
+    const std::vector<RowTexts> list = ListTexts();
+    std::vector<ConnRowRef> refs;
+    for (size_t row = 0; row < list.size(); ++row) {
+        if (std::find(std::begin(keep), std::end(keep), list[row]) == std::end(keep))
+            refs.push_back({int(row), m_rows.rows[row].key});
+    }
+    const std::vector<ConnKey> keys = m_model.KeysToClose(refs);
+    EXPECT_EQ(keys.size(), 10u + 2) << "the selected connections' rows and the gone one's";
+    const std::atomic<bool> stop{false};
+    CloseOutcome outcome;
+    Inside([&] { outcome = CloseConnections(m_helper, keys, stop); });
+    EXPECT_EQ(outcome.done, keys.size());
+    EXPECT_EQ(outcome.firstRefusal, 0);
+
+    for (const Pair& pair : selected) {
+        for (const Fd* end : {&pair.client, &pair.server}) {
+            const int error = ReceiveError(*end);
+            EXPECT_TRUE(error == ECONNRESET || error == ECONNABORTED) << Text(ListedTexts(pair.server));
+        }
+    }
+    EXPECT_EQ(ReceiveError(unselected.client, 10), ETIMEDOUT) << "the connection left out stays open";
+    const std::vector<RowTexts> after = Ss();
+    EXPECT_EQ(after, expected) << "ss:\n" << Text(after) << "expected:\n" << Text(expected);
+    for (const auto& [addr, listener] : {std::pair{"127.0.0.1", &listener4}, std::pair{"::1", &listener6}}) {
+        Fd client;
+        const char* const to = addr;
+        Inside([&] { client = TcpConnect(to, kPort); });
+        EXPECT_TRUE(client.Valid() && TcpAccept(*listener).Valid()) << addr << " still accepts";
+    }
+}
 
 } // namespace
 } // namespace corvale::test
