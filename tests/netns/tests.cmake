@@ -23,3 +23,4 @@ corvale_test(ConnIpv6NetnsTest netns/ConnListIpv6NetnsTest.cpp netns/ConnCloseIp
              netns/ConnReportIpv6NetnsTest.cpp netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp
              netns/ReportLines.cpp netns/SsTable.cpp netns/SsRowTexts.cpp LIBS corvale_netns)
 add_dependencies(ConnIpv6NetnsTest corvale)
+corvale_test(AdaptersNetnsTest netns/AdaptersNetnsTest.cpp LIBS corvale_netns)
