@@ -11,7 +11,7 @@ namespace {
 
 QString Text(const RowPayload& payload, int column)
 {
-    return QString::number(payload.a + uint64_t(column));
+    return QString::number(payload.words[0] + uint64_t(column));
 }
 
 void AddColumns(CListRowModel& model)
@@ -31,7 +31,7 @@ void Refresh(CListRowModel& model, int changes, uint64_t& next)
     for (int k = 0; k < changes; ++k)
         model.DeleteRow(k * (step - 1) + step / 2);
     for (int k = 0; k < changes; ++k)
-        model.InsertRow(k * step + step / 3, RowPayload{next++, 0}, ItemColors{0, 0xE1EDCB});
+        model.InsertRow(k * step + step / 3, RowPayload{{next++}}, ItemColors{0, 0xE1EDCB});
     for (int k = 0; k < changes; ++k)
         model.SetColors(k * step, ItemColors{0, 0xFFFFFF});
     model.SetRedraw(true);
@@ -45,7 +45,7 @@ void BM_ModelBatch(benchmark::State& state)
     AddColumns(model);
     uint64_t next = 0;
     for (int i = 0; i < rows; ++i)
-        model.InsertRow(-1, RowPayload{next++, 0});
+        model.InsertRow(-1, RowPayload{{next++}});
     for (auto _ : state)
         Refresh(model, changes, next);
     state.SetItemsProcessed(state.iterations() * changes * 2);
@@ -62,7 +62,7 @@ void BM_ListCtrlBatch(benchmark::State& state)
     AddColumns(*list.RowModel());
     uint64_t next = 0;
     for (int i = 0; i < rows; ++i)
-        list.InsertItem(-1, RowPayload{next++, 0});
+        list.InsertItem(-1, RowPayload{{next++}});
     if (state.range(1)) {
         list.selectAll();
     } else {

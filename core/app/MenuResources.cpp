@@ -30,7 +30,8 @@ std::vector<MenuItem> BuildMainMenu()
     return {
         Sub("&File", {Cmd("&Open...\tCtrl+O", ID_FILE_OPEN), Cmd("&Save\tCtrl+S", ID_FILE_SAVE), Sep(),
                       Cmd("&Logging...\tCtrl+L", ID_LOGGING), Sep(), Cmd("E&xit", ID_APP_EXIT)}),
-        Sub("&View", {Sub("Connections", {Cmd("&TCP", ID_CONN_TCP), Cmd("&UDP", ID_CONN_UDP)}),
+        Sub("&View", {Sub("Connections", {Cmd("&TCP", ID_CONN_TCP), Cmd("&UDP", ID_CONN_UDP), Sep(),
+                                          Cmd("IPv&6", ID_CONN_IPV6)}),
                       Sub("Statictics", {Cmd("&TCP", ID_STAT_TCP), Cmd("&UDP", ID_STAT_UDP),
                                          Cmd("I&P", ID_STAT_IP), Cmd("I&CMP", ID_STAT_ICMP)}),
                       Sub("System", {Cmd("&Network", ID_SYS_NETWORK), Cmd("&Adapters", ID_SYS_ADAPTERS),
@@ -138,6 +139,7 @@ const std::map<int, const char*>& PromptTexts()
         {ID_APP_EXIT, "Quit the application\nExit"},
         {ID_CONN_TCP, "View and update TCP connections\nView TCP"},
         {ID_CONN_UDP, "View and update UDP connections\nView UDP"},
+        {ID_CONN_IPV6, "Show or hide IPv6 connections\nIPv6"},
         {ID_STAT_TCP, "View TCP statistics\nTCP"},
         {ID_STAT_UDP, "View UDP statistics\nUDP"},
         {ID_STAT_IP, "View IP statistics\nIP"},

@@ -65,6 +65,9 @@ enum CommandId : int
     ID_MANAGE_IPCONFIG = 32823,
     ID_MANAGE_ARP = 32824,
     ID_MANAGE_ROUTE = 32825,
+
+    // Commands of this program's own, apart from the ranges above.
+    ID_CONN_IPV6 = 33000,
 };
 
 // View numbers of the view frame.

@@ -67,6 +67,7 @@ int CommandTable::OwnerView(int id)
 {
     switch (id) {
     case ID_CONN_AUTO_REFRESH:
+    case ID_CONN_IPV6:
     case ID_MONITOR_ADD:
     case ID_MONITOR_REMOVE:
     case ID_MONITOR_ENABLE:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -36,6 +37,9 @@ constexpr ColumnSpec kColumns[ConnColumnCount] = {
 
 // The system's timers do not fire faster than this.
 constexpr int kMinTimerMs = 10;
+
+// The IPv6 switch's value, stored at once when its command flips it.
+constexpr const char* kIpv6Value = "General.IPv6";
 
 QString Q(const std::string& text)
 {
@@ -210,24 +214,70 @@ void CConnView::RestartRefreshTimer()
 
 // ---- row operations of the model
 
+namespace {
+
+// Where a key lies in its row's payload: the local and the remote address in two words each (an
+// IPv4 address in the low half of the first, the second zero), the interface and both ports in
+// one word, the state, protocol and family in the last.
+constexpr size_t kLocalAddrWord = 0;
+constexpr size_t kRemoteAddrWord = 2;
+constexpr size_t kEndpointWord = 4;
+constexpr size_t kKindWord = 5;
+static_assert(kKindWord < RowPayload::kWords);
+static_assert(sizeof(Ip6Bytes) == 2 * sizeof(uint64_t));
+
+constexpr int kLocalPortShift = 32;
+constexpr int kRemotePortShift = 48;
+constexpr int kUdpShift = 8;
+constexpr int kFamilyShift = 16;
+constexpr uint64_t kPortMask = 0xFFFF;
+constexpr uint64_t kByteMask = 0xFF;
+
+void PackAddress(RowPayload& payload, size_t word, bool v6, uint32_t addr, const Ip6Bytes& addr6)
+{
+    if (v6)
+        std::memcpy(&payload.words[word], addr6.data(), addr6.size());
+    else
+        payload.words[word] = addr;
+}
+
+void UnpackAddress(const RowPayload& payload, size_t word, bool v6, uint32_t& addr, Ip6Bytes& addr6)
+{
+    if (v6)
+        std::memcpy(addr6.data(), &payload.words[word], addr6.size());
+    else
+        addr = uint32_t(payload.words[word]);
+}
+
+} // namespace
+
 RowPayload CConnView::PackKey(const ConnKey& key)
 {
     RowPayload payload;
-    payload.a = uint64_t(key.localAddr) | uint64_t(key.remoteAddr) << 32;
-    payload.b = uint64_t(key.localPort & 0xFFFF) | uint64_t(key.remotePort & 0xFFFF) << 16 |
-                uint64_t(key.state & 0xFF) << 32 | uint64_t(key.udp ? 1 : 0) << 40;
+    const bool v6 = key.IsV6();
+    PackAddress(payload, kLocalAddrWord, v6, key.localAddr, key.localAddr6);
+    PackAddress(payload, kRemoteAddrWord, v6, key.remoteAddr, key.remoteAddr6);
+    payload.words[kEndpointWord] = uint64_t(key.scopeId) | (key.localPort & kPortMask) << kLocalPortShift |
+                                   (key.remotePort & kPortMask) << kRemotePortShift;
+    payload.words[kKindWord] = (key.state & kByteMask) | uint64_t(key.udp ? 1 : 0) << kUdpShift |
+                               uint64_t(key.family) << kFamilyShift;
     return payload;
 }
 
 ConnKey CConnView::UnpackKey(const RowPayload& payload)
 {
     ConnKey key;
-    key.localAddr = uint32_t(payload.a);
-    key.remoteAddr = uint32_t(payload.a >> 32);
-    key.localPort = uint32_t(payload.b & 0xFFFF);
-    key.remotePort = uint32_t(payload.b >> 16 & 0xFFFF);
-    key.state = uint32_t(payload.b >> 32 & 0xFF);
-    key.udp = uint8_t(payload.b >> 40 & 1);
+    const uint64_t kind = payload.words[kKindWord];
+    key.family = (kind >> kFamilyShift & kByteMask) == uint64_t(IpFamily::V6) ? IpFamily::V6 : IpFamily::V4;
+    const bool v6 = key.IsV6();
+    UnpackAddress(payload, kLocalAddrWord, v6, key.localAddr, key.localAddr6);
+    UnpackAddress(payload, kRemoteAddrWord, v6, key.remoteAddr, key.remoteAddr6);
+    const uint64_t endpoints = payload.words[kEndpointWord];
+    key.scopeId = uint32_t(endpoints);
+    key.localPort = uint32_t(endpoints >> kLocalPortShift & kPortMask);
+    key.remotePort = uint32_t(endpoints >> kRemotePortShift & kPortMask);
+    key.state = uint32_t(kind & kByteMask);
+    key.udp = uint8_t(kind >> kUdpShift & 1);
     return key;
 }
 
@@ -475,6 +525,16 @@ void CConnView::AddToFilter()
     SetRedraw(true);
 }
 
+// The IPv6 rows leave at once; shown again, they come back with the refresh as new rows.
+void CConnView::ToggleIpv6()
+{
+    SetRedraw(false);
+    m_model.SetShowIpv6(!m_model.Settings().showIpv6);
+    Update();
+    SetRedraw(true);
+    m_settingsTable.Write(m_reg, kIpv6Value);
+}
+
 void CConnView::ToggleFilter()
 {
     SetRedraw(false);
@@ -521,6 +581,9 @@ bool CConnView::OnCommand(int id)
     case ID_FILTER_ENABLE:
         ToggleFilter();
         return true;
+    case ID_CONN_IPV6:
+        ToggleIpv6();
+        return true;
     case ID_CLOSE_CONNECTION:
         CloseSelected();
         return true;
@@ -565,6 +628,10 @@ bool CConnView::OnUpdateCommand(int id, CommandState& state)
         return true;
     case ID_FILTER_ENABLE:
         check(m_model.Settings().filterEnabled);
+        return true;
+    case ID_CONN_IPV6:
+        check(m_model.Settings().showIpv6);
+        state.enabled = IsActive();
         return true;
     case ID_MONITOR_ADD:
     case ID_MONITOR_REMOVE:

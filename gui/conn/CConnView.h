@@ -86,7 +86,8 @@ public:
 
     const QTimer& RefreshTimer() const { return m_refreshTimer; }
 
-    // A row carries its item's key: the tables' ports fit 16 bits and the states 8.
+    // A row carries its item's whole key, of either family and with its interface: the tables'
+    // ports fit 16 bits and the states 8.
     static RowPayload PackKey(const ConnKey& key);
     static ConnKey UnpackKey(const RowPayload& payload);
 
@@ -127,6 +128,7 @@ private:
     void ToggleAutoRefresh();
     void ToggleMonitor();
     void ToggleFilter();
+    void ToggleIpv6();
     void AddToFilter();
     // The selected rows in order, each with the key its payload carries.
     std::vector<ConnRowRef> SelectedRows() const;

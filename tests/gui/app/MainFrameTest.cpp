@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <cerrno>
+#include <tuple>
 
 namespace corvale {
 namespace {
@@ -81,16 +83,27 @@ TEST_F(MainFrameFixture, FirstStartWritesEveryDefaultAndShowsTheConnectionsView)
         EXPECT_NE(Query(kRootKey, name).result, 0) << name;
 
     // The connections view's section, read when it is first shown.
-    for (const char* name : {"General.TCP",           "General.UDP",
-                             "General.Convert Ports", "General.Auto Refresh",
-                             "General.Refresh Time",  "General.Leave Time",
-                             "General.Sound Play",    "General.Sound File",
-                             "ListCtrl.Column width", "ListCtrl.Select a full row",
-                             "ListCtrl.Gridlines",    "Color.TCP text",
-                             "Color.TCP back",        "Color.UDP text",
-                             "Color.UDP back",        "Color.Spy text",
-                             "Color.Spy back",        "Color.New back",
-                             "Color.Removed back",    "Monitor.Enabled",
+    for (const char* name : {"General.TCP",
+                             "General.UDP",
+                             "General.Convert Ports",
+                             "General.Auto Refresh",
+                             "General.Refresh Time",
+                             "General.Leave Time",
+                             "General.Sound Play",
+                             "General.Sound File",
+                             "General.IPv6",
+                             "ListCtrl.Column width",
+                             "ListCtrl.Select a full row",
+                             "ListCtrl.Gridlines",
+                             "Color.TCP text",
+                             "Color.TCP back",
+                             "Color.UDP text",
+                             "Color.UDP back",
+                             "Color.Spy text",
+                             "Color.Spy back",
+                             "Color.New back",
+                             "Color.Removed back",
+                             "Monitor.Enabled",
                              "Filter.Enabled"}) {
         EXPECT_EQ(Query(kConnectionsKey, name).result, 0) << name;
     }
@@ -578,6 +591,73 @@ TEST_F(CommandRules, ToggleCommandsFlipThenShowTheirCheck)
     EXPECT_FALSE(commands.Action(ID_VIEW_TOOLBAR)->isChecked());
     ASSERT_TRUE(commands.Execute(ID_VIEW_STATUS_BAR));
     EXPECT_FALSE(commands.State(ID_VIEW_STATUS_BAR).checked);
+}
+
+// The IPv6 switch in the View menu's connections submenu: checked while the IPv6 rows are shown,
+// offered while the connections view is the shown one, stored at once, kept for the next start.
+TEST_F(CommandRules, Ipv6SwitchOfTheViewMenuHidesAndShowsTheIpv6Rows)
+{
+    MibTcp6Row listener;
+    listener.dwState = MIB_TCP_STATE_LISTEN;
+    listener.ucLocalAddr[15] = 1; // ::1
+    listener.dwLocalPort = NetPort(631);
+    ip.SetTcp6({listener});
+    {
+        CMainFrame& frame = Start();
+        CommandTable& commands = *frame.Commands();
+        CAdvListCtrl* list = frame.ConnView()->List();
+        ASSERT_EQ(list->GetItemCount(), 4);
+        EXPECT_EQ(list->GetItemText(2, ColProtocol), "TCPv6");
+        EXPECT_EQ(list->GetItemText(2, ColLocalAddress), "::1");
+        EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: TCP: 3; UDP: 1; Updated: "));
+
+        QMenu* view = frame.menuBar()->findChild<QMenu*>(QStringLiteral("menuView"));
+        ASSERT_NE(view, nullptr);
+        QMenu* connections = nullptr;
+        for (QAction* entry : view->actions()) {
+            if (entry->menu() != nullptr && entry->text() == "Connections")
+                connections = entry->menu();
+        }
+        ASSERT_NE(connections, nullptr);
+        QAction* ipv6 = commands.Action(ID_CONN_IPV6);
+        ASSERT_NE(ipv6, nullptr);
+        ASSERT_TRUE(connections->actions().contains(ipv6));
+        const auto shownInMenu = [&] {
+            emit connections->aboutToShow();
+            return std::tuple(ipv6->text(), ipv6->isEnabled(), ipv6->isCheckable(), ipv6->isChecked());
+        };
+        EXPECT_EQ(shownInMenu(), std::tuple(QString("IPv&6"), true, true, true));
+        EXPECT_EQ(ipv6->statusTip(), "Show or hide IPv6 connections");
+
+        ASSERT_TRUE(commands.Execute(ID_CONN_IPV6));
+        ASSERT_EQ(list->GetItemCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_FALSE(list->GetItemText(row, ColProtocol).endsWith("v6")) << row;
+        EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: TCP: 2; UDP: 1; Updated: "));
+        EXPECT_EQ(Query(kConnectionsKey, "General.IPv6").data, std::vector<uint8_t>{0});
+        EXPECT_EQ(shownInMenu(), std::tuple(QString("IPv&6"), true, true, false));
+
+        // Another view shown: the switch is not offered and does nothing.
+        frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
+        ASSERT_TRUE(frame.ViewFrame()->SwitchView(VIEW_PING));
+        EXPECT_FALSE(Enabled(frame, ID_CONN_IPV6));
+        EXPECT_FALSE(commands.Execute(ID_CONN_IPV6));
+        EXPECT_FALSE(std::get<1>(shownInMenu()));
+        EXPECT_EQ(Query(kConnectionsKey, "General.IPv6").data, std::vector<uint8_t>{0});
+        ASSERT_TRUE(frame.ViewFrame()->SwitchView(VIEW_CONNECTIONS));
+        EXPECT_TRUE(Enabled(frame, ID_CONN_IPV6));
+        Stop();
+    }
+
+    // Stored off: the next start shows no IPv6 rows until the switch is turned on again.
+    CMainFrame& frame = Start();
+    ASSERT_EQ(frame.ConnView()->List()->GetItemCount(), 3);
+    EXPECT_FALSE(frame.Commands()->State(ID_CONN_IPV6).checked);
+    ASSERT_TRUE(frame.Commands()->Execute(ID_CONN_IPV6));
+    EXPECT_EQ(frame.ConnView()->List()->GetItemCount(), 4);
+    EXPECT_EQ(frame.ConnView()->List()->GetItemText(2, ColProtocol), "TCPv6");
+    EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: TCP: 3; UDP: 1; Updated: "));
+    EXPECT_EQ(Query(kConnectionsKey, "General.IPv6").data, std::vector<uint8_t>{1});
 }
 
 // ---- status bar

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace corvale {
@@ -51,6 +52,43 @@ MibTcpRow Tcp(const char* local, uint16_t localPort, const char* remote, uint16_
 MibUdpRow Udp(const char* local, uint16_t localPort)
 {
     return {InetAddr(local), NetPort(localPort)};
+}
+
+Ip6Bytes Addr6(const char* text)
+{
+    Ip6Bytes bytes{};
+    EXPECT_TRUE(ParseIp6(text, bytes)) << text;
+    return bytes;
+}
+
+MibTcp6Row Tcp6(const char* local, uint16_t localPort, const char* remote, uint16_t remotePort,
+                uint32_t state, uint32_t scope = 0)
+{
+    MibTcp6Row row;
+    row.dwState = state;
+    std::memcpy(row.ucLocalAddr, Addr6(local).data(), sizeof row.ucLocalAddr);
+    row.dwLocalScopeId = scope;
+    row.dwLocalPort = NetPort(localPort);
+    std::memcpy(row.ucRemoteAddr, Addr6(remote).data(), sizeof row.ucRemoteAddr);
+    row.dwRemoteScopeId = scope;
+    row.dwRemotePort = NetPort(remotePort);
+    return row;
+}
+
+MibUdp6Row Udp6(const char* local, uint16_t localPort, uint32_t scope = 0)
+{
+    MibUdp6Row row;
+    std::memcpy(row.ucLocalAddr, Addr6(local).data(), sizeof row.ucLocalAddr);
+    row.dwLocalScopeId = scope;
+    row.dwLocalPort = NetPort(localPort);
+    return row;
+}
+
+// Every field of a key, to compare two keys whole.
+auto Fields(const ConnKey& k)
+{
+    return std::tie(k.family, k.localAddr, k.localAddr6, k.localPort, k.remoteAddr, k.remoteAddr6,
+                    k.remotePort, k.scopeId, k.state, k.udp);
 }
 
 const ConnColors kColors;
@@ -151,6 +189,7 @@ TEST_F(ConnViewTest, FirstShowOnAnEmptyStoreWritesEveryDefault)
         {"General.Refresh Time", U32(1)},
         {"General.Leave Time", U32(3)},
         {"General.Sound Play", one},
+        {"General.IPv6", one},
         {"General.Sound File", soundFile},
         {"ListCtrl.Column width", Widths({60, 110, 75, 110, 75, 100})},
         {"ListCtrl.Select a full row", one},
@@ -312,17 +351,204 @@ TEST_F(ConnViewTest, PortTextsComeFromTheKeyWhenPaintedWithTheCurrentConvertSwit
 
 TEST_F(ConnViewTest, KeyPackingKeepsEveryFieldOfTableRows)
 {
+    const auto v6 = [](const char* local, uint32_t localPort, const char* remote, uint32_t remotePort,
+                       uint32_t state, uint8_t udp, uint32_t scope) {
+        ConnKey key;
+        key.family = IpFamily::V6;
+        key.localAddr6 = Addr6(local);
+        key.localPort = localPort;
+        key.remoteAddr6 = Addr6(remote);
+        key.remotePort = remotePort;
+        key.state = state;
+        key.udp = udp;
+        key.scopeId = scope;
+        return key;
+    };
     const std::vector<ConnKey> keys = {
         {0xFFFFFFFF, 0xFFFF, 0xFFFFFFFE, 0x1234, 12, 0},
         {0x0100007F, NetPort(53), 0, 0, 2, 1},
         {0, 0, 0, 0, 0, 0},
+        // Link-local with its interface, a listener, a UDP socket, and every bit set.
+        v6("fe80::1", NetPort(40000), "fe80::2:3", NetPort(22), MIB_TCP_STATE_ESTAB, 0, 7),
+        v6("::", NetPort(443), "::", 0, MIB_TCP_STATE_LISTEN, 0, 0),
+        v6("2001:db8::53", NetPort(5353), "::", 0, MIB_TCP_STATE_LISTEN, 1, 0),
+        v6("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 0xFFFF, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe",
+           0xFFFF, 12, 1, 0xFFFFFFFF),
+        // The IPv4 key's 32-bit fields as the first bytes of an IPv6 one: the family tells them apart.
+        v6("ffff:ffff::", 0xFFFF, "ffff:fffe::", 0x1234, 12, 0, 0),
     };
     for (const ConnKey& key : keys) {
-        const ConnKey back = CConnView::UnpackKey(CConnView::PackKey(key));
-        EXPECT_TRUE(back.localAddr == key.localAddr && back.localPort == key.localPort &&
-                    back.remoteAddr == key.remoteAddr && back.remotePort == key.remotePort &&
-                    back.state == key.state && back.udp == key.udp);
+        const RowPayload payload = CConnView::PackKey(key);
+        EXPECT_EQ(Fields(CConnView::UnpackKey(payload)), Fields(key))
+            << ConnColumnText(key, ColLocalAddress, false);
+        for (const ConnKey& other : keys) {
+            if (&other != &key) {
+                EXPECT_NE(CConnView::PackKey(other), payload)
+                    << ConnColumnText(other, ColLocalAddress, false);
+            }
+        }
     }
+}
+
+// ---- IPv6 rows
+
+class ConnViewIpv6Test : public ConnViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnViewTest::SetUp();
+        Store("General.Convert Ports", REG_BINARY,
+              std::string("\0", 1)); // port numbers, whatever the services file says
+        m_ip.SetTcp({kEstablished, kListen});
+        m_ip.SetTcp6({kLinkLocal6, kListen6});
+        m_ip.SetUdp({kDns});
+        m_ip.SetUdp6({kMdns6});
+    }
+
+    std::vector<QString> RowTexts(int row)
+    {
+        std::vector<QString> texts;
+        for (int column = 0; column < ConnColumnCount; ++column)
+            texts.push_back(Text(row, column));
+        return texts;
+    }
+    std::vector<std::vector<QString>> AllRows()
+    {
+        std::vector<std::vector<QString>> rows;
+        for (int row = 0; row < Rows(); ++row)
+            rows.push_back(RowTexts(row));
+        return rows;
+    }
+    CommandState Ipv6State()
+    {
+        CommandState state;
+        EXPECT_TRUE(m_view->OnUpdateCommand(ID_CONN_IPV6, state));
+        return state;
+    }
+
+    const MibTcp6Row kLinkLocal6 = Tcp6("fe80::1", 40000, "fe80::2:3", 22, MIB_TCP_STATE_ESTAB, 2);
+    const MibTcp6Row kListen6 = Tcp6("::", 80, "::", 0, MIB_TCP_STATE_LISTEN);
+    const MibUdp6Row kMdns6 = Udp6("2001:db8::53", 5353);
+
+    using RowTable = std::vector<std::vector<QString>>;
+    const RowTable kIpv4Rows = {
+        {"TCP", "10.0.0.1", "40000", "10.0.0.2", "80", "ESTABLISHED"},
+        {"TCP", "0.0.0.0", "21", "N/A", "N/A", "LISTEN"},
+        {"UDP", "0.0.0.0", "53", "N/A", "N/A", "LISTEN"},
+    };
+    const RowTable kBothRows = {
+        {"TCP", "10.0.0.1", "40000", "10.0.0.2", "80", "ESTABLISHED"},
+        {"TCP", "0.0.0.0", "21", "N/A", "N/A", "LISTEN"},
+        {"TCPv6", "fe80::1", "40000", "fe80::2:3", "22", "ESTABLISHED"},
+        {"TCPv6", "::", "80", "N/A", "N/A", "LISTEN"},
+        {"UDP", "0.0.0.0", "53", "N/A", "N/A", "LISTEN"},
+        {"UDPv6", "2001:db8::53", "5353", "N/A", "N/A", "LISTEN"},
+    };
+};
+
+TEST_F(ConnViewIpv6Test, RowsOfBothFamiliesShowTheirProtocolsAndAddressesAndAreCountedTogether)
+{
+    Show();
+    EXPECT_EQ(AllRows(), kBothRows);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 4; UDP: 2; Updated: "))
+        << m_view->StatusText().toStdString();
+    EXPECT_EQ(m_view->SelectionRemoteAddress(), "N/A");
+    Select({2});
+    EXPECT_EQ(m_view->SelectionRemoteAddress(), "fe80::2:3");
+}
+
+// The commands find an IPv6 row's item by the key its row carries, interface included.
+TEST_F(ConnViewIpv6Test, CommandsOnIpv6RowsReachTheirItems)
+{
+    // The same endpoints on another interface are another connection.
+    m_ip.SetTcp6({kLinkLocal6, Tcp6("fe80::1", 40000, "fe80::2:3", 22, MIB_TCP_STATE_ESTAB, 3), kListen6});
+    Show();
+    ASSERT_EQ(Rows(), 7);
+    ASSERT_EQ(Text(3, ColProtocol), "TCPv6");
+    Select({3, 4}); // the second link-local connection and the listener
+    ASSERT_TRUE(Enabled(ID_CLOSE_CONNECTION));
+    m_view->OnCommand(ID_CLOSE_CONNECTION);
+    m_view->WaitForClose();
+    EXPECT_TRUE(m_ip.setTcpEntryCalls.empty());
+    ASSERT_EQ(m_ip.setTcp6EntryCalls.size(), 1u) << "listeners are left alone";
+    const MibTcp6Row& sent = m_ip.setTcp6EntryCalls[0];
+    EXPECT_EQ(sent.dwState, uint32_t(MIB_TCP_STATE_DELETE_TCB));
+    EXPECT_EQ(std::memcmp(sent.ucLocalAddr, kLinkLocal6.ucLocalAddr, 16), 0);
+    EXPECT_EQ(std::memcmp(sent.ucRemoteAddr, kLinkLocal6.ucRemoteAddr, 16), 0);
+    EXPECT_EQ(sent.dwLocalPort, kLinkLocal6.dwLocalPort);
+    EXPECT_EQ(sent.dwRemotePort, kLinkLocal6.dwRemotePort);
+    EXPECT_EQ(sent.dwLocalScopeId, 3u);
+
+    Select({6});
+    m_view->OnCommand(ID_MONITOR_ADD);
+    ConnKey mdns;
+    mdns.family = IpFamily::V6;
+    mdns.localAddr6 = Addr6("2001:db8::53");
+    mdns.localPort = NetPort(5353);
+    mdns.state = MIB_TCP_STATE_LISTEN;
+    mdns.udp = 1;
+    ASSERT_EQ(m_alerts.alarms.size(), 1u);
+    EXPECT_EQ(Fields(m_alerts.alarms[0]), Fields(mdns));
+    EXPECT_EQ(Colors(6), kSpy);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_NE(Colors(row), kSpy) << row;
+}
+
+// Switched off, the IPv6 rows leave before any read; a read already under way brings none back.
+// Switched on, they come with the next read as new rows.
+TEST_F(ConnViewIpv6Test, Ipv6CommandHidesTheRowsAtOnceStoresTheSwitchAndShowsThemAfterTheRefresh)
+{
+    Show();
+    ASSERT_EQ(Rows(), 6);
+    EXPECT_EQ(Stored("General.IPv6"), std::string("\x01", 1));
+    EXPECT_TRUE(Ipv6State().enabled);
+    EXPECT_TRUE(Ipv6State().checkable);
+    EXPECT_TRUE(Ipv6State().checked);
+
+    m_view->SetBackgroundReads(true);
+    m_ip.HoldReads();
+    m_view->Update(); // planned with the IPv6 tables
+    ASSERT_TRUE(m_ip.WaitForHeldRead());
+    m_view->OnCommand(ID_CONN_IPV6);
+    EXPECT_EQ(AllRows(), kIpv4Rows);
+    EXPECT_EQ(Stored("General.IPv6"), std::string("\0", 1));
+    EXPECT_FALSE(Ipv6State().checked);
+    m_ip.Release();
+    for (int reads = 0; reads < 2; ++reads) { // the one under way, then the one the command asked for
+        m_view->WaitForTableRead();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(AllRows(), kIpv4Rows);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 2; UDP: 1; Updated: "))
+        << m_view->StatusText().toStdString();
+
+    m_ip.HoldReads();
+    m_view->OnCommand(ID_CONN_IPV6);
+    EXPECT_EQ(Rows(), 3) << "shown again with the refresh";
+    EXPECT_TRUE(Ipv6State().checked);
+    EXPECT_EQ(Stored("General.IPv6"), std::string("\x01", 1));
+    m_ip.Release();
+    m_view->WaitForTableRead();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AllRows(), kBothRows);
+    for (int row : {2, 3})
+        EXPECT_EQ(Colors(row), kTcpNew) << row;
+    EXPECT_EQ(Colors(5), kUdpNew);
+    EXPECT_TRUE(m_view->StatusText().startsWith("Connections: TCP: 4; UDP: 2; Updated: "));
+
+    // Only the view that is shown offers the switch.
+    m_view->hide();
+    EXPECT_FALSE(Ipv6State().enabled);
+    EXPECT_TRUE(Ipv6State().checked);
+}
+
+TEST_F(ConnViewIpv6Test, StoredSwitchOffShowsNoIpv6RowsFromTheStart)
+{
+    Store("General.IPv6", REG_BINARY, std::string("\0", 1));
+    Show();
+    EXPECT_EQ(AllRows(), kIpv4Rows);
+    EXPECT_FALSE(Ipv6State().checked);
 }
 
 TEST_F(ConnViewTest, ApplyColoursGivesAgedRowsTheChangedProtocolColours)

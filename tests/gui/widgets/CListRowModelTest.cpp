@@ -12,14 +12,18 @@
 namespace corvale {
 namespace {
 
+// Every word of the payload differs, so that a row that lost or mixed up part of it shows.
 RowPayload Key(uint64_t n)
 {
-    return RowPayload{n, ~n};
+    RowPayload payload;
+    for (size_t i = 0; i < RowPayload::kWords; ++i)
+        payload.words[i] = i == 0 ? n : ~n - i;
+    return payload;
 }
 
 QString ProvidedText(const RowPayload& payload, int column)
 {
-    return QStringLiteral("%1:%2").arg(payload.a).arg(column);
+    return QStringLiteral("%1:%2").arg(payload.words[0]).arg(column);
 }
 
 class ListRowModelTest : public ::testing::Test
@@ -43,8 +47,11 @@ protected:
     std::vector<uint64_t> Keys() const
     {
         std::vector<uint64_t> keys;
-        for (int i = 0; i < model.GetRowCount(); ++i)
-            keys.push_back(model.GetPayload(i).a);
+        for (int i = 0; i < model.GetRowCount(); ++i) {
+            const RowPayload payload = model.GetPayload(i);
+            keys.push_back(payload.words[0]);
+            EXPECT_EQ(payload, Key(payload.words[0])) << "row " << i << " kept part of its payload only";
+        }
         return keys;
     }
 
@@ -167,11 +174,11 @@ TEST_F(ListRowModelTest, BatchSendsOneLayoutChangeAndKeepsSelectionByRow)
 
     std::vector<uint64_t> selected;
     for (const QModelIndex& index : selection.selectedRows())
-        selected.push_back(model.GetPayload(index.row()).a);
+        selected.push_back(model.GetPayload(index.row()).words[0]);
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (std::vector<uint64_t>{500, 1500})) << "the deleted row left the selection";
     ASSERT_TRUE(selection.currentIndex().isValid());
-    EXPECT_EQ(model.GetPayload(selection.currentIndex().row()).a, 1500u);
+    EXPECT_EQ(model.GetPayload(selection.currentIndex().row()).words[0], 1500u);
     EXPECT_EQ(selection.currentIndex().column(), 1);
 }
 
