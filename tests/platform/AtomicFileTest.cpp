@@ -139,6 +139,20 @@ TEST_F(AtomicFileTest, ReadingStopsAtTheSizeLimit)
     EXPECT_EQ(ReadRegularFile(Path("huge"), text), EFBIG);
 }
 
+TEST_F(AtomicFileTest, KernelFilesAreReadToTheirEndThoughTheirSizeShowsAsNothing)
+{
+    // /proc/self/maps shows size 0 and holds far more than one read of a small buffer would take.
+    std::string text;
+    ASSERT_EQ(ReadKernelFile("/proc/self/maps", text, kMaxReadSize), 0);
+    EXPECT_GT(text.size(), 4096u);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text.find("[stack]"), std::string::npos);
+
+    EXPECT_EQ(ReadKernelFile("/proc/self/maps", text, 100), EFBIG);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(ReadKernelFile(Path("missing"), text, 100), ENOENT);
+}
+
 TEST_F(AtomicFileTest, ReplacingKeepsTheOldFilesModeAndOwner)
 {
     if (::geteuid() != 0)
