@@ -81,6 +81,28 @@ void ReadCounters(benchmark::State& state, SocketLoad& load, size_t sockets, int
         state.counters[count] = static_cast<double>(stats.*field);
 }
 
+// The four reads of one statistics refresh.
+void ReadAll(benchmark::State& state, SocketLoad& load, size_t sockets)
+{
+    if (!Grow(state, load, sockets))
+        return;
+    LinuxIpHelper helper;
+    MibTcpStats tcp;
+    MibUdpStats udp;
+    MibIpStats ip;
+    MibIcmp icmp;
+    for (auto _ : state) {
+        if (helper.GetTcpStatistics(tcp) != 0 || helper.GetUdpStatistics(udp) != 0 ||
+            helper.GetIpStatistics(ip) != 0 || helper.GetIcmpStatistics(icmp) != 0) {
+            state.SkipWithError("a counter read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(icmp);
+    }
+    state.counters["numConns"] = static_cast<double>(tcp.dwNumConns);
+    state.counters["numRoutes"] = static_cast<double>(ip.dwNumRoutes);
+}
+
 // What dwNumConns and dwNumAddrs would cost counted from the tables.
 void CountTables(benchmark::State& state, SocketLoad& load, size_t sockets)
 {
@@ -163,6 +185,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("GetUdpStatistics" + n).c_str(), ReadCounters<MibUdpStats>,
                                      std::ref(load), sockets, &IpHelper::GetUdpStatistics, "numAddrs",
                                      &MibUdpStats::dwNumAddrs)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("StatisticsRefresh" + n).c_str(), ReadAll, std::ref(load), sockets)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("CountedFromTables" + n).c_str(), CountTables, std::ref(load), sockets)
             ->Unit(benchmark::kMillisecond);
