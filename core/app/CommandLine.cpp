@@ -1,6 +1,7 @@
 #include "core/app/CommandLine.h"
 
 #include "core/conn/ConnModel.h"
+#include "core/stats/StatReport.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace corvale {
 namespace {
 
 constexpr std::string_view kConnectionsReport = "connections";
+constexpr std::string_view kStatisticsReport = "statistics";
 
 // getopt_long answers these for the long forms; numbers above any letter, so that its optopt tells a
 // long option's trouble from an unknown letter.
@@ -92,6 +94,24 @@ bool WriteAll(std::FILE* file, const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
+// The counters that could be read go out even when a protocol's could not; that one is told and the
+// exit code says so.
+int RunStatisticsReport(IpHelper& ipHelper, std::FILE* out, std::FILE* err)
+{
+    std::string text;
+    std::string error;
+    const int rc = WriteStatisticsReport(ipHelper, text, error);
+    if (!WriteAll(out, text)) {
+        WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(errno ? errno : EIO) + "\n");
+        return kExitFailure;
+    }
+    if (rc != 0) {
+        WriteAll(err, error);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
@@ -166,7 +186,11 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
             alone = word;
             break;
         case kOptReport:
-            if (optarg != kConnectionsReport)
+            if (optarg == kConnectionsReport)
+                options.report = CommandLineOptions::ConnectionsReport;
+            else if (optarg == kStatisticsReport)
+                options.report = CommandLineOptions::StatisticsReport;
+            else
                 return Invalid("unknown report '" + std::string(optarg) + "'");
             report = true;
             break;
@@ -199,9 +223,9 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
             return Invalid("'" + other + "' does not go with '" + alone + "'");
         return options;
     }
+    if (!protocolOption.empty() && (!report || options.report != CommandLineOptions::ConnectionsReport))
+        return Invalid("'" + protocolOption + "' belongs to --report connections");
     if (!report) {
-        if (!protocolOption.empty())
-            return Invalid("'" + protocolOption + "' belongs to --report connections");
         options.action = CommandLineOptions::Gui;
         return options;
     }
@@ -219,12 +243,15 @@ std::string UsageText()
 {
     return "Usage: corvale [window options]\n"
            "       corvale --report connections [--tcp | --udp] [--convert]\n"
+           "       corvale --report statistics\n"
            "       corvale -h | --help | -V | --version\n"
            "\n"
            "Without a report the window opens (in builds that have it).\n"
            "  --report connections  print the TCP and UDP tables as one connections report\n"
            "  --tcp, --udp          the TCP table only, the UDP table only\n"
            "  --convert             ports as service names\n"
+           "  --report statistics   print the TCP, UDP, IP and ICMP counters, one a line: protocol, number\n"
+           "                        within its protocol, description and value, separated by tabs\n"
            "  -h, --help            this text\n"
            "  -V, --version         the program's version\n"
            "  --                    the end of the options\n"
@@ -267,6 +294,8 @@ int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::F
     case CommandLineOptions::Version:
         return WriteAll(out, "corvale " CORVALE_VERSION "\n") ? kExitOk : kExitFailure;
     case CommandLineOptions::Report: {
+        if (options.report == CommandLineOptions::StatisticsReport)
+            return RunStatisticsReport(ipHelper, out, err);
         // The rows come in pieces of a few hundred kilobytes, each written at once.
         int writeError = 0;
         const ReportOut write = [out, &writeError](const std::string& piece) {

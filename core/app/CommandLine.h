@@ -21,6 +21,13 @@ struct CommandLineOptions
         Invalid
     };
     Action action = Gui;
+    // Which report --report names.
+    enum ReportKind
+    {
+        ConnectionsReport,
+        StatisticsReport,
+    };
+    ReportKind report = ConnectionsReport;
     bool tcp = true;
     bool udp = true;
     bool convert = false;

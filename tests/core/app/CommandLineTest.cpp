@@ -3,6 +3,7 @@
 #include "core/conn/ReportTime.h"
 #include "fakes/FakeIpHelper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,10 @@ TEST(CommandLine, ArgumentsChooseTheAction)
         {{"--udp", "--report", "connections"}, A::Report, false, true},
         {{"--report", "connections", "--convert", "--tcp", "--tcp"}, A::Report, true, false, true},
         {{"--report"}, A::Invalid},
-        {{"--report", "statistics"}, A::Invalid},
+        {{"--report", "statistics"}, A::Report},
+        {{"--report=statistics", "--"}, A::Report},
+        {{"--report", "bogus"}, A::Invalid},
+        {{"--report", "statistics", "--tcp"}, A::Invalid},
         {{"--report="}, A::Invalid},
         {{"--tcp"}, A::Invalid},
         {{"--convert"}, A::Invalid},
@@ -82,6 +86,26 @@ TEST(CommandLine, ArgumentsChooseTheAction)
     }
 }
 
+TEST(CommandLine, ReportNamesItsKind)
+{
+    using A = CommandLineOptions;
+    const struct
+    {
+        Args args;
+        A::ReportKind report;
+    } cases[] = {
+        {{"--report", "connections"}, A::ConnectionsReport},
+        {{"--report", "statistics"}, A::StatisticsReport},
+        {{"--report", "connections", "--report=statistics"}, A::StatisticsReport},
+        {{"--report", "statistics", "--report", "connections", "--tcp"}, A::ConnectionsReport},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = c.args.Parse();
+        ASSERT_EQ(options.action, A::Report) << Joined(c.args) << options.error;
+        EXPECT_EQ(options.report, c.report) << Joined(c.args);
+    }
+}
+
 TEST(CommandLine, ErrorsNameTheOffendingArgument)
 {
     const struct
@@ -93,7 +117,13 @@ TEST(CommandLine, ErrorsNameTheOffendingArgument)
         {{"--report", "connections", "-x"}, "unknown option '-x'"},
         {{"--report=connections", "--tcp=yes"}, "'--tcp' takes no value"},
         {{"--report"}, "'--report' needs the report's name"},
-        {{"--report", "statistics"}, "unknown report 'statistics'"},
+        {{"--report", "bogus"}, "unknown report 'bogus'"},
+        {{"--report", "Statistics"}, "unknown report 'Statistics'"},
+        {{"--report", "statistics", "--convert"}, "'--convert' belongs to --report connections"},
+        {{"--udp", "--report", "statistics"}, "'--udp' belongs to --report connections"},
+        {{"--report", "statistics", "-platform", "offscreen"},
+         "the window's option '-platform' does not go with --report"},
+        {{"--report", "statistics", "extra"}, "unexpected argument 'extra'"},
         {{"--report", "connections", "extra"}, "unexpected argument 'extra'"},
         {{"file.monitor"}, "unexpected argument 'file.monitor'"},
         {{"--", "-style", "fusion"}, "unexpected argument '-style'"},
@@ -318,6 +348,44 @@ TEST_F(CommandLineReport, ExitCodesAndStreams)
         EXPECT_EQ(Streams::Contents(s.err),
                   "corvale: reading the TCP table failed: Cannot allocate memory\n");
     }
+}
+
+// The counters, one a line; a protocol that cannot be read is told and left out, the others go out.
+TEST_F(CommandLineReport, StatisticsReportLinesAndExitCodes)
+{
+    m_ip.tcpStats.value.dwMaxConn = 0xFFFFFFFF;
+    m_ip.icmpStats.value.out.dwAddrMaskReps = 4000000000u;
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "statistics"}.Parse(), m_ip, s.out, s.err), kExitOk);
+        const std::string out = Streams::Contents(s.out);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 69);
+        EXPECT_TRUE(out.starts_with("TCP\t0\tRetransmission time-out (RTO) algorithm\tOther\n"
+                                    "TCP\t1\tMinimum retransmission time-out\t0\n"
+                                    "TCP\t2\tMaximum retransmission time-out\t0\n"
+                                    "TCP\t3\tMaximum number of connections\tVariable\n"))
+            << out;
+        EXPECT_TRUE(out.ends_with("ICMP\t25\tAddress mask replies sent\t4000000000\n")) << out;
+        EXPECT_EQ(Streams::Contents(s.err), "");
+        EXPECT_EQ(m_ip.tcpReads + m_ip.udpReads, 0) << "no connection table is read";
+    }
+    {
+        m_ip.ipStats.result = EACCES;
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "statistics"}.Parse(), m_ip, s.out, s.err), kExitFailure);
+        const std::string out = Streams::Contents(s.out);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 69 - 23);
+        EXPECT_NE(out.find("UDP\t4\t"), std::string::npos);
+        EXPECT_EQ(out.find("IP\t"), std::string::npos);
+        EXPECT_EQ(Streams::Contents(s.err), "corvale: reading the IP statistics failed: Permission denied\n");
+    }
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full here";
+    Streams s;
+    EXPECT_EQ(RunCommandLine(Args{"--report", "statistics"}.Parse(), m_ip, full, s.err), kExitFailure);
+    std::fclose(full);
+    EXPECT_EQ(Streams::Contents(s.err), "corvale: writing the report failed: No space left on device\n");
 }
 
 TEST_F(CommandLineReport, AFailedWriteIsReported)
