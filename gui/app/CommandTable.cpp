@@ -78,6 +78,7 @@ int CommandTable::OwnerView(int id)
     case ID_SEND_TO_TRACER:
         return VIEW_CONNECTIONS;
     case ID_STAT_AUTO_REFRESH:
+    case ID_SETTINGS_STATISTICS:
         return VIEW_STATISTICS;
     case ID_PING_TO_TRACER:
         return VIEW_PING;

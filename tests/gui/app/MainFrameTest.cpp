@@ -123,8 +123,8 @@ TEST_F(MainFrameFixture, FirstStartWritesEveryDefaultAndShowsTheConnectionsView)
 
 TEST_F(MainFrameFixture, StoredViewThatThisBuildLacksFallsBackToConnections)
 {
-    const int32_t statistics = VIEW_STATISTICS;
-    Store("MainFrame.LastView", REG_BINARY, &statistics, 4);
+    const int32_t tracer = VIEW_TRACER;
+    Store("MainFrame.LastView", REG_BINARY, &tracer, 4);
     CMainFrame& frame = Start();
     EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_CONNECTIONS);
     Stop();
@@ -475,17 +475,17 @@ TEST_F(MainFrameFixture, ViewBarItemsFollowTheirCommandsEnabledState)
             EXPECT_EQ(bar->IsItemEnabled(folder, item), frame.Commands()->State(id).enabled) << id;
         }
     }
-    // This build has the connections view only.
+    // This build has no ping and tracer views yet.
     EXPECT_TRUE(bar->IsItemEnabled(0, 1));
-    EXPECT_FALSE(bar->IsItemEnabled(1, 0));
-    bar->SetOpenFolder(1);
+    EXPECT_TRUE(bar->IsItemEnabled(1, 0));
+    EXPECT_FALSE(bar->IsItemEnabled(3, 0));
+    bar->SetOpenFolder(3);
     Settle();
-    auto* tcpStatistics = bar->findChild<QWidget*>("item0");
-    ASSERT_NE(tcpStatistics, nullptr);
-    EXPECT_FALSE(tcpStatistics->isEnabled());
+    auto* ping = bar->findChild<QWidget*>("item0");
+    ASSERT_NE(ping, nullptr);
+    EXPECT_FALSE(ping->isEnabled());
 
     // A view that comes is offered at the next idle update, as on the toolbar.
-    bar->SetOpenFolder(3);
     frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->IsItemEnabled(3, 0); }, 5000));
     EXPECT_TRUE(bar->findChild<QWidget*>("item0")->isEnabled());
@@ -551,18 +551,14 @@ TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
                    ID_MANAGE_ROUTE,
                    ID_APP_ABOUT,
                    ID_SETTINGS_CONNECTIONS,
-                   ID_SETTINGS_STATISTICS,
                    ID_SETTINGS_SYSTEM,
                    ID_MONITOR_OPEN,
                    ID_FILTER_OPEN,
                    ID_CONN_PROPERTY,
-                   ID_STAT_ALL,
-                   ID_STAT_TCP,
                    ID_SYS_ALL,
                    ID_SYS_ARP,
                    ID_VIEW_PING,
                    ID_VIEW_TRACER,
-                   ID_STAT_AUTO_REFRESH,
                    ID_PING_TO_TRACER,
                    ID_TRACER_TO_PING}) {
         ASSERT_NE(frame.Commands()->Action(id), nullptr) << id;

@@ -23,3 +23,5 @@ target_compile_definitions(test_shutdown PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:c
                                                  CORVALE_PULSE_PCM="${CORVALE_PULSE_PCM}")
 # The window with a hive it cannot use: it starts, tells once, never waits without a bound.
 corvale_test(test_settings_faults gui/app/SettingsFaultsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+# The statistics view reached through the frame's commands, toolbar, view bar and menus.
+corvale_test(test_frame_statistics gui/app/StatisticsFrameTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
