@@ -3,6 +3,7 @@
 #include "core/shared/CommandIds.h"
 #include "gui/conn/CConnView.h"
 #include "gui/stats/CStatView.h"
+#include "gui/sys/CSysView.h"
 #include "gui/widgets/CViewEx.h"
 
 namespace corvale {
@@ -15,6 +16,7 @@ CViewFrame::CViewFrame(QWidget* parent) : QStackedWidget(parent)
 void CViewFrame::CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes)
 {
     AddView(new CConnView(reg, ip, alerts, boxes, this));
+    AddView(new CSysView(reg, ip, this));
     AddView(new CStatView(reg, ip, boxes, this));
 }
 

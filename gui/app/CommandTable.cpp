@@ -80,6 +80,8 @@ int CommandTable::OwnerView(int id)
     case ID_STAT_AUTO_REFRESH:
     case ID_SETTINGS_STATISTICS:
         return VIEW_STATISTICS;
+    case ID_SETTINGS_SYSTEM:
+        return VIEW_SYSTEM;
     case ID_PING_TO_TRACER:
         return VIEW_PING;
     case ID_TRACER_TO_PING:

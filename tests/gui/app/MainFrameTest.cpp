@@ -544,10 +544,9 @@ TEST_F(CommandRules, SendToPingNeedsATcpRowAndThePingView)
 TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
 {
     CMainFrame& frame = Start();
-    for (int id :
-         {ID_LOGGING, ID_OPTIONS, ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE, ID_APP_ABOUT,
-          ID_SETTINGS_CONNECTIONS, ID_SETTINGS_SYSTEM, ID_MONITOR_OPEN, ID_FILTER_OPEN, ID_CONN_PROPERTY,
-          ID_SYS_ALL, ID_SYS_ARP, ID_VIEW_PING, ID_VIEW_TRACER, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
+    for (int id : {ID_LOGGING, ID_OPTIONS, ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE, ID_APP_ABOUT,
+                   ID_SETTINGS_CONNECTIONS, ID_MONITOR_OPEN, ID_FILTER_OPEN, ID_CONN_PROPERTY, ID_VIEW_PING,
+                   ID_VIEW_TRACER, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
         ASSERT_NE(frame.Commands()->Action(id), nullptr) << id;
         EXPECT_FALSE(Enabled(frame, id)) << id;
         EXPECT_FALSE(frame.Commands()->Execute(id)) << id;

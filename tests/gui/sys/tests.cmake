@@ -1,0 +1,2 @@
+# The system view against the fake platform.
+corvale_test(test_sys_view gui/sys/CSysViewTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
