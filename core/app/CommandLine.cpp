@@ -2,6 +2,7 @@
 
 #include "core/conn/ConnModel.h"
 #include "core/stats/StatReport.h"
+#include "core/sys/SysReport.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kConnectionsReport = "connections";
 constexpr std::string_view kStatisticsReport = "statistics";
+constexpr std::string_view kSystemReport = "system";
 
 // getopt_long answers these for the long forms; numbers above any letter, so that its optopt tells a
 // long option's trouble from an unknown letter.
@@ -112,6 +114,49 @@ int RunStatisticsReport(IpHelper& ipHelper, std::FILE* out, std::FILE* err)
     return kExitOk;
 }
 
+// Writes the pieces of a report as they come; the first failure stops the writing and is kept.
+class PieceWriter
+{
+public:
+    explicit PieceWriter(std::FILE* out) : m_out(out) {}
+
+    ReportOut Out()
+    {
+        return [this](const std::string& piece) {
+            if (m_error == 0 && std::fwrite(piece.data(), 1, piece.size(), m_out) != piece.size())
+                m_error = errno ? errno : EIO;
+        };
+    }
+    // Flushes; false, with the failure told on err, when the report could not be written whole.
+    bool Finish(std::FILE* err)
+    {
+        if (m_error == 0 && std::fflush(m_out) != 0)
+            m_error = errno ? errno : EIO;
+        if (m_error == 0)
+            return true;
+        WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(m_error) + "\n");
+        return false;
+    }
+
+private:
+    std::FILE* m_out;
+    int m_error = 0;
+};
+
+// Every section goes out, a failed read as the failure row that the view shows for it; each failed
+// read is told on err as well, and the exit code says so.
+int RunSystemReport(IpHelper& ipHelper, std::FILE* out, std::FILE* err)
+{
+    PieceWriter writer(out);
+    std::vector<std::string> failures;
+    WriteSystemReport(ipHelper, writer.Out(), failures);
+    if (!writer.Finish(err))
+        return kExitFailure;
+    for (const std::string& failure : failures)
+        WriteAll(err, "corvale: " + failure + "\n");
+    return failures.empty() ? kExitOk : kExitFailure;
+}
+
 } // namespace
 
 CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
@@ -190,6 +235,8 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
                 options.report = CommandLineOptions::ConnectionsReport;
             else if (optarg == kStatisticsReport)
                 options.report = CommandLineOptions::StatisticsReport;
+            else if (optarg == kSystemReport)
+                options.report = CommandLineOptions::SystemReport;
             else
                 return Invalid("unknown report '" + std::string(optarg) + "'");
             report = true;
@@ -244,6 +291,7 @@ std::string UsageText()
     return "Usage: corvale [window options]\n"
            "       corvale --report connections [--tcp | --udp] [--convert]\n"
            "       corvale --report statistics\n"
+           "       corvale --report system\n"
            "       corvale -h | --help | -V | --version\n"
            "\n"
            "Without a report the window opens (in builds that have it).\n"
@@ -252,6 +300,9 @@ std::string UsageText()
            "  --convert             ports as service names\n"
            "  --report statistics   print the TCP, UDP, IP and ICMP counters, one a line: protocol, number\n"
            "                        within its protocol, description and value, separated by tabs\n"
+           "  --report system       print every row of the system view's sections (network parameters,\n"
+           "                        adapters, interfaces, routes, ARP cache), one a line: section, number\n"
+           "                        within it (empty for none), description and value, separated by tabs\n"
            "  -h, --help            this text\n"
            "  -V, --version         the program's version\n"
            "  --                    the end of the options\n"
@@ -296,24 +347,16 @@ int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::F
     case CommandLineOptions::Report: {
         if (options.report == CommandLineOptions::StatisticsReport)
             return RunStatisticsReport(ipHelper, out, err);
+        if (options.report == CommandLineOptions::SystemReport)
+            return RunSystemReport(ipHelper, out, err);
         // The rows come in pieces of a few hundred kilobytes, each written at once.
-        int writeError = 0;
-        const ReportOut write = [out, &writeError](const std::string& piece) {
-            if (writeError == 0 && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
-                writeError = errno ? errno : EIO;
-        };
+        PieceWriter writer(out);
         std::string error;
-        if (WriteConnectionsReport(ipHelper, options, std::time(nullptr), write, error) != 0) {
+        if (WriteConnectionsReport(ipHelper, options, std::time(nullptr), writer.Out(), error) != 0) {
             WriteAll(err, error);
             return kExitFailure;
         }
-        if (writeError == 0 && std::fflush(out) != 0)
-            writeError = errno ? errno : EIO;
-        if (writeError != 0) {
-            WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(writeError) + "\n");
-            return kExitFailure;
-        }
-        return kExitOk;
+        return writer.Finish(err) ? kExitOk : kExitFailure;
     }
     case CommandLineOptions::Invalid:
         WriteAll(err, "corvale: " + options.error + "\n" + UsageText());

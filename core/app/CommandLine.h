@@ -26,6 +26,7 @@ struct CommandLineOptions
     {
         ConnectionsReport,
         StatisticsReport,
+        SystemReport,
     };
     ReportKind report = ConnectionsReport;
     bool tcp = true;

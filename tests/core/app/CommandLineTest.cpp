@@ -57,6 +57,8 @@ TEST(CommandLine, ArgumentsChooseTheAction)
         {{"--report"}, A::Invalid},
         {{"--report", "statistics"}, A::Report},
         {{"--report=statistics", "--"}, A::Report},
+        {{"--report", "system"}, A::Report},
+        {{"--report", "system", "--udp"}, A::Invalid},
         {{"--report", "bogus"}, A::Invalid},
         {{"--report", "statistics", "--tcp"}, A::Invalid},
         {{"--report="}, A::Invalid},
@@ -98,6 +100,7 @@ TEST(CommandLine, ReportNamesItsKind)
         {{"--report", "statistics"}, A::StatisticsReport},
         {{"--report", "connections", "--report=statistics"}, A::StatisticsReport},
         {{"--report", "statistics", "--report", "connections", "--tcp"}, A::ConnectionsReport},
+        {{"--report=system"}, A::SystemReport},
     };
     for (const auto& c : cases) {
         const CommandLineOptions options = c.args.Parse();
@@ -121,6 +124,7 @@ TEST(CommandLine, ErrorsNameTheOffendingArgument)
         {{"--report", "Statistics"}, "unknown report 'Statistics'"},
         {{"--report", "statistics", "--convert"}, "'--convert' belongs to --report connections"},
         {{"--udp", "--report", "statistics"}, "'--udp' belongs to --report connections"},
+        {{"--report", "system", "--convert"}, "'--convert' belongs to --report connections"},
         {{"--report", "statistics", "-platform", "offscreen"},
          "the window's option '-platform' does not go with --report"},
         {{"--report", "statistics", "extra"}, "unexpected argument 'extra'"},
@@ -384,6 +388,43 @@ TEST_F(CommandLineReport, StatisticsReportLinesAndExitCodes)
         GTEST_SKIP() << "no /dev/full here";
     Streams s;
     EXPECT_EQ(RunCommandLine(Args{"--report", "statistics"}.Parse(), m_ip, full, s.err), kExitFailure);
+    std::fclose(full);
+    EXPECT_EQ(Streams::Contents(s.err), "corvale: writing the report failed: No space left on device\n");
+}
+
+// Every row of every section, one a line; a failed read is its failure row and is told as well.
+TEST_F(CommandLineReport, SystemReportLinesAndExitCodes)
+{
+    m_ip.networkParams.value.hostName = "host";
+    m_ip.ifTable.value = {MibIfRow{}};
+    m_ip.ifTable.value[0].description = "lo";
+    m_ip.ifTable.value[0].dwType = 24;
+    {
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "system"}.Parse(), m_ip, s.out, s.err), kExitOk);
+        const std::string out = Streams::Contents(s.out);
+        EXPECT_TRUE(out.starts_with("NET\t\tHost name\thost\nNET\t\tDomain\tNot registered\n")) << out;
+        EXPECT_NE(out.find("\nAdapter\t\tNo adapter information exists for the local computer\tNo data\n"),
+                  std::string::npos);
+        EXPECT_NE(out.find("\nIF\t1\tType\tLoopback\n"), std::string::npos);
+        EXPECT_NE(out.find("\nIF\t1\tOutput queue length\t0\nARP\t\tNo entries in ARP cache\tNo Data\n"),
+                  std::string::npos);
+        EXPECT_EQ(Streams::Contents(s.err), "");
+        EXPECT_EQ(m_ip.tcpReads + m_ip.udpReads, 0) << "no connection table is read";
+    }
+    {
+        m_ip.forwardTable.result = EACCES;
+        Streams s;
+        EXPECT_EQ(RunCommandLine(Args{"--report", "system"}.Parse(), m_ip, s.out, s.err), kExitFailure);
+        EXPECT_NE(Streams::Contents(s.out).find("\nIP\t\tReading IP route entries are failed\tError: 13\n"),
+                  std::string::npos);
+        EXPECT_EQ(Streams::Contents(s.err), "corvale: reading the routing table failed: Permission denied\n");
+    }
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full here";
+    Streams s;
+    EXPECT_EQ(RunCommandLine(Args{"--report", "system"}.Parse(), m_ip, full, s.err), kExitFailure);
     std::fclose(full);
     EXPECT_EQ(Streams::Contents(s.err), "corvale: writing the report failed: No space left on device\n");
 }
