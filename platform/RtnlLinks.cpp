@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <linux/if.h>
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
+#include <netlink/addr.h>
 #include <netlink/route/link.h>
 
 namespace corvale {
@@ -92,13 +92,10 @@ uint32_t OperStatus(uint8_t operState, unsigned flags)
 // An address of zeros stands for none: the loopback's, and a tunnel's without a local end.
 void SetPhysAddr(nl_addr* addr, MibIfRow& row)
 {
-    uint8_t bytes[kMaxPhysAddrLen] = {};
-    const size_t length = rtnl::CopyAddressPrefix(addr, bytes, sizeof bytes);
-    const size_t kept = std::min<size_t>(length, kMaxPhysAddrLen);
-    if (std::all_of(bytes, bytes + kept, [](uint8_t b) { return b == 0; }))
+    if (!addr || nl_addr_iszero(addr))
         return;
-    row.dwPhysAddrLen = static_cast<uint32_t>(kept);
-    std::memcpy(row.bPhysAddr, bytes, kept);
+    const size_t length = rtnl::CopyAddressPrefix(addr, row.bPhysAddr, kMaxPhysAddrLen);
+    row.dwPhysAddrLen = static_cast<uint32_t>(std::min<size_t>(length, kMaxPhysAddrLen));
 }
 
 MibIfRow IfRow(rtnl_link* link)

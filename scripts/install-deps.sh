@@ -10,7 +10,7 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-wayland libqt6svg6 xdg-utils fontconfig fonts-dejavu-core
     libasound2-dev libasound2-plugins
-    libnl-3-dev libnl-route-3-dev
+    libnl-3-dev libnl-route-3-dev libnl-3-200 libnl-route-3-200
     netbase
 )
 test_packages=(

@@ -1,5 +1,6 @@
 #include "netns/IpJson.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -95,7 +96,8 @@ private:
                 Json value;
                 if (!String(name) || !Take(':') || !Value(value))
                     return false;
-                out.members.emplace_back(std::move(name), std::move(value));
+                out.names.push_back(std::move(name));
+                out.values.push_back(std::move(value));
             } while (Take(','));
             return Take('}');
         }
@@ -144,20 +146,13 @@ private:
 const Json& Json::operator[](std::string_view name) const
 {
     static const Json none;
-    for (const auto& [key, value] : members) {
-        if (key == name)
-            return value;
-    }
-    return none;
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? none : values[static_cast<size_t>(found - names.begin())];
 }
 
 bool Json::Has(std::string_view name) const
 {
-    for (const auto& member : members) {
-        if (member.first == name)
-            return true;
-    }
-    return false;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 uint64_t Json::Number(uint64_t fallback) const

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace corvale::test {
@@ -25,7 +24,8 @@ struct Json
     bool boolean = false;
     std::string text; // a string's value or a number's digits
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<std::string> names; // an object's member names, beside their values
+    std::vector<Json> values;
 
     // A member's value, or a null value when there is none (or this is no object).
     const Json& operator[](std::string_view name) const;
