@@ -6,3 +6,8 @@ if(TARGET corvale_gui)
   corvale_bench(bench_conn_commands ConnCommandsBench.cpp SocketLoad.cpp
                 ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp LIBS corvale_gui)
 endif()
+# The window thread's time for one statistics refresh, over real sockets as root and the fake.
+if(TARGET corvale_gui)
+  corvale_bench(bench_stat_view StatViewBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp
+                LIBS corvale_gui)
+endif()
