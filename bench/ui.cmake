@@ -5,9 +5,7 @@ if(TARGET corvale_gui)
   # The longest stall of the window's thread while commands run over 100,000 rows.
   corvale_bench(bench_conn_commands ConnCommandsBench.cpp SocketLoad.cpp
                 ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp LIBS corvale_gui)
-endif()
-# The window thread's time for one statistics refresh, over real sockets as root and the fake.
-if(TARGET corvale_gui)
+  # The window thread's time for one statistics refresh, over real sockets as root and the fake.
   corvale_bench(bench_stat_view StatViewBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp
                 LIBS corvale_gui)
 endif()
