@@ -2,7 +2,6 @@
 #include "platform/LinuxIpHelper.h"
 #include "platform/RtnlDump.h"
 
-#include <arpa/inet.h>
 #include <cstdint>
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
@@ -15,17 +14,6 @@ namespace {
 
 // The largest datagram IPv4 reassembles.
 constexpr uint32_t kReasmSize = 65535;
-
-constexpr int kIpv4Bits = 32;
-
-uint32_t MaskOfPrefix(int prefixLength)
-{
-    if (prefixLength <= 0)
-        return 0;
-    if (prefixLength >= kIpv4Bits)
-        return 0xFFFFFFFFu;
-    return htonl(~0u << (kIpv4Bits - prefixLength));
-}
 
 rtnl::DumpRequest AddressRequest(const ifaddrmsg& header)
 {
@@ -47,7 +35,7 @@ int LinuxIpHelper::GetIpAddrTable(MibIpAddrTable& table, bool sorted)
                 !rtnl::CopyAddress(rtnl_addr_get_local(addr), &row.dwAddr, sizeof row.dwAddr))
                 return;
             row.dwIndex = static_cast<uint32_t>(rtnl_addr_get_ifindex(addr));
-            row.dwMask = MaskOfPrefix(rtnl_addr_get_prefixlen(addr));
+            row.dwMask = rtnl::Ipv4Mask(rtnl_addr_get_prefixlen(addr));
             row.dwBCastAddr = rtnl_addr_get_broadcast(addr) ? 1 : 0;
             row.dwReasmSize = kReasmSize;
             rows.push_back(row);

@@ -3,6 +3,7 @@
 #include "platform/NlError.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <linux/netlink.h>
@@ -21,6 +22,8 @@ namespace {
 
 // A dump that the kernel marks inconsistent is read again, but not for ever.
 constexpr int kDumpAttempts = 4;
+
+constexpr int kIpv4Bits = 32;
 
 struct SocketFree
 {
@@ -140,6 +143,15 @@ size_t CopyAddressPrefix(nl_addr* addr, void* out, size_t size)
     const size_t length = nl_addr_get_len(addr);
     std::memcpy(out, nl_addr_get_binary_addr(addr), std::min(length, size));
     return length;
+}
+
+uint32_t Ipv4Mask(int prefixLength)
+{
+    if (prefixLength <= 0)
+        return 0;
+    if (prefixLength >= kIpv4Bits)
+        return 0xFFFFFFFFu;
+    return htonl(~0u << (kIpv4Bits - prefixLength));
 }
 
 } // namespace corvale::rtnl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 struct nl_addr;
@@ -45,5 +46,8 @@ bool CopyAddress(nl_addr* addr, void* out, size_t size);
 
 // The length of an address (0 for none) and its first at most `size` bytes copied to out.
 size_t CopyAddressPrefix(nl_addr* addr, void* out, size_t size);
+
+// The IPv4 mask of a prefix length, in network byte order.
+uint32_t Ipv4Mask(int prefixLength);
 
 } // namespace corvale::rtnl

@@ -2,7 +2,6 @@
 #include "platform/LinuxIpHelper.h"
 #include "platform/RtnlDump.h"
 
-#include <arpa/inet.h>
 #include <cstdint>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
@@ -31,8 +30,6 @@ enum MibRouteProto : uint32_t
     kProtoOspf = 13,
     kProtoBgp = 14,
 };
-
-constexpr int kIpv4Bits = 32;
 
 // Who put the route there. Redirects and router advertisements come by ICMP; the routing daemons'
 // protocols have numbers of their own in the table.
@@ -110,15 +107,6 @@ int PrefixLength(nl_addr* dest)
     return dest ? static_cast<int>(nl_addr_get_prefixlen(dest)) : 0;
 }
 
-uint32_t MaskOfPrefix(int prefixLength)
-{
-    if (prefixLength <= 0)
-        return 0;
-    if (prefixLength >= kIpv4Bits)
-        return 0xFFFFFFFFu;
-    return htonl(~0u << (kIpv4Bits - prefixLength));
-}
-
 } // namespace
 
 int LinuxIpHelper::GetIpForwardTable(MibIpForwardTable& table, bool sorted)
@@ -131,7 +119,7 @@ int LinuxIpHelper::GetIpForwardTable(MibIpForwardTable& table, bool sorted)
                 MibIpForwardRow row;
                 nl_addr* dest = rtnl_route_get_dst(route);
                 rtnl::CopyAddress(dest, &row.dwForwardDest, sizeof row.dwForwardDest);
-                row.dwForwardMask = MaskOfPrefix(PrefixLength(dest));
+                row.dwForwardMask = rtnl::Ipv4Mask(PrefixLength(dest));
                 // The kernel's type of service selects among routes to one destination.
                 row.dwForwardPolicy = rtnl_route_get_tos(route);
                 if (hop) {
