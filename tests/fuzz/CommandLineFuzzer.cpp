@@ -16,8 +16,8 @@ namespace {
 
 bool Same(const CommandLineOptions& a, const CommandLineOptions& b)
 {
-    return a.action == b.action && a.tcp == b.tcp && a.udp == b.udp && a.convert == b.convert &&
-           a.error == b.error && a.windowArgs == b.windowArgs;
+    return a.action == b.action && a.report == b.report && a.tcp == b.tcp && a.udp == b.udp &&
+           a.convert == b.convert && a.error == b.error && a.windowArgs == b.windowArgs;
 }
 
 } // namespace
