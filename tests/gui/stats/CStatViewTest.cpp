@@ -581,6 +581,8 @@ TEST_F(StatViewTest, SheetOkWithEveryBlockClearedEmptiesTheList)
 
 TEST_F(StatViewTest, BackgroundReadsLeaveTheWindowThreadAndApplyInOrder)
 {
+    // No timer: the fake's values change here between reads, never during one.
+    Store("General.Auto Refresh", "\0"s);
     m_ip.SetReadsMayBlock(true);
     Show();
     ASSERT_TRUE(m_view->BackgroundReads());
