@@ -4,6 +4,8 @@
 #include "core/shared/TextCatalogs.h"
 #include "core/sys/SysRows.h"
 
+#include <algorithm>
+
 namespace corvale {
 namespace {
 
@@ -101,14 +103,25 @@ void SysModel::ClearList()
         RemoveSection(section);
 }
 
+// The list shows the same rows as deleting the section and inserting the new rows would, but a row
+// whose place the new rows keep stays in the list: it names its section and place, not its texts, so
+// only its colours may need setting. A refresh of an unchanged table moves no row.
 void SysModel::ReplaceSection(SysSection section, SysRows rows)
 {
-    RemoveSection(section);
-    SysRows& kept = m_rows[size_t(section)];
-    kept = std::move(rows);
+    SysRows& old = m_rows[size_t(section)];
     const int start = SectionStart(section);
-    for (size_t i = 0; i < kept.size(); ++i)
-        m_sink.InsertRow(start + int(i), {section, i}, kept[i].colors);
+    const size_t kept = std::min(old.size(), rows.size());
+    for (size_t i = 0; i < kept; ++i) {
+        if (!(old[i].colors == rows[i].colors))
+            m_sink.SetRowColors(start + int(i), rows[i].colors);
+    }
+    if (old.size() > kept)
+        m_sink.DeleteRows(start + int(kept), int(old.size() - kept));
+    old = std::move(rows);
+    if (kept > 0)
+        m_sink.UpdateRows(start, int(kept));
+    for (size_t i = kept; i < old.size(); ++i)
+        m_sink.InsertRow(start + int(i), {section, i}, old[i].colors);
 }
 
 const SysRow* SysModel::Row(SysRowRef ref) const

@@ -27,6 +27,9 @@ public:
     virtual void InsertRow(int listIndex, SysRowRef ref, ItemColors colors) = 0;
     // Deletes count rows from listIndex on.
     virtual void DeleteRows(int listIndex, int count) = 0;
+    virtual void SetRowColors(int listIndex, ItemColors colors) = 0;
+    // The texts of count rows from listIndex on may have changed: they are painted again.
+    virtual void UpdateRows(int listIndex, int count) = 0;
     virtual void SetRedraw(bool redraw) = 0;
 };
 
@@ -57,9 +60,10 @@ public:
     // The refresh entry: PlanRefresh, Run, ApplyRefresh, all on this thread.
     void Refresh(IpHelper& ip);
     SysRefresh PlanRefresh() const;
-    // Shows a refresh that has run: each planned section is removed and its new rows inserted. A
-    // refresh planned under another mode, other settings or other colours is dropped (false): the
-    // change that made it stale asks for a refresh of its own.
+    // Shows a refresh that has run: each planned section's rows are replaced by its new ones, and
+    // the sections that the mode no longer shows are removed. A refresh planned under another mode, other
+    // settings or other colours is dropped (false): the change that made it stale asks for a refresh of its
+    // own.
     bool ApplyRefresh(SysRefresh& refresh);
 
     // 0 to 4 one section, 5 every section whose flag is set; other numbers are ignored. The

@@ -174,6 +174,17 @@ void CSysView::DeleteRows(int listIndex, int count)
         List()->DeleteItem(listIndex);
 }
 
+void CSysView::SetRowColors(int listIndex, ItemColors colors)
+{
+    List()->SetItemColors(listIndex, colors);
+}
+
+void CSysView::UpdateRows(int listIndex, int count)
+{
+    for (int i = 0; i < count; ++i)
+        List()->UpdateRow(listIndex + i);
+}
+
 void CSysView::SetRedraw(bool redraw)
 {
     List()->SetRedraw(redraw);

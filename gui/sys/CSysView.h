@@ -63,6 +63,8 @@ public:
     // SysRowSink
     void InsertRow(int listIndex, SysRowRef ref, ItemColors colors) override;
     void DeleteRows(int listIndex, int count) override;
+    void SetRowColors(int listIndex, ItemColors colors) override;
+    void UpdateRows(int listIndex, int count) override;
     void SetRedraw(bool redraw) override;
 
 private:

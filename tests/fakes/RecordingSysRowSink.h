@@ -27,6 +27,17 @@ public:
         ++deletes;
         rows.erase(rows.begin() + listIndex, rows.begin() + listIndex + count);
     }
+    void SetRowColors(int listIndex, ItemColors colors) override
+    {
+        ++recolours;
+        rows.at(size_t(listIndex)).colors = colors;
+    }
+    void UpdateRows(int listIndex, int count) override
+    {
+        updated += count;
+        if (listIndex < 0 || size_t(listIndex + count) > rows.size())
+            ++badUpdates;
+    }
     void SetRedraw(bool redraw) override
     {
         redrawOff += redraw ? -1 : 1;
@@ -37,6 +48,9 @@ public:
     std::vector<Row> rows;
     int inserts = 0;
     int deletes = 0;
+    int recolours = 0;
+    int updated = 0;
+    int badUpdates = 0; // updates of rows outside the list
     int batches = 0;
     int redrawOff = 0;
 };

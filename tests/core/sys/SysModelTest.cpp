@@ -53,6 +53,7 @@ protected:
             }
         }
         EXPECT_EQ(at, m_sink.rows.size());
+        EXPECT_EQ(m_sink.badUpdates, 0);
     }
 
     void ShowOnly(SysSection section)
@@ -93,6 +94,31 @@ TEST_F(SysModelTest, RefreshRebuildsEachSectionWholeWithoutGrowing)
     m_model.Refresh(m_ip);
     EXPECT_EQ(m_model.Count(SysSection::Route), 0u);
     EXPECT_EQ(TagRuns(), (std::vector<std::string>{"NET", "IF"}));
+}
+
+TEST_F(SysModelTest, RowsThatKeepTheirPlaceStayInTheList)
+{
+    m_model.Refresh(m_ip);
+    const size_t shown = m_sink.rows.size();
+    const int inserts = m_sink.inserts;
+    m_model.Refresh(m_ip);
+    EXPECT_EQ(m_sink.inserts, inserts);
+    EXPECT_EQ(m_sink.deletes, 0);
+    EXPECT_EQ(m_sink.recolours, 0);
+    EXPECT_EQ(size_t(m_sink.updated), shown);
+
+    // A failed read in place of the interfaces: one row kept in the error colours, the rest gone.
+    m_ip.ifTable.result = EIO;
+    m_model.Refresh(m_ip);
+    EXPECT_EQ(m_sink.recolours, 1);
+    EXPECT_EQ(m_sink.deletes, 1);
+    EXPECT_EQ(m_model.CellText({SysSection::Interface, 0}, SysColDescription),
+              "Reading interface table are failed");
+    ExpectListMatchesModel();
+    m_ip.ifTable.result = 0;
+    m_model.Refresh(m_ip);
+    EXPECT_EQ(m_sink.recolours, 2);
+    ExpectListMatchesModel();
 }
 
 TEST_F(SysModelTest, SectionModesShowOneSectionAndSystemRebuildsAllEnabled)
