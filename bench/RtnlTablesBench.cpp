@@ -1,3 +1,4 @@
+#include "NetnsRoutes.h"
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxIpHelper.h"
 
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Reads the main routing table of both families with N routes through a gateway (and the kernel's
@@ -20,8 +20,6 @@ using corvale::LinuxIpHelper;
 using corvale::MibIpForward6Table;
 using corvale::MibIpForwardTable;
 using corvale::test::NetnsFixture;
-
-constexpr int kPrefixesPerBlock = 256;
 
 std::vector<size_t> RouteCounts(int& argc, char** argv)
 {
@@ -46,56 +44,7 @@ std::vector<size_t> RouteCounts(int& argc, char** argv)
     return counts;
 }
 
-// Runs `ip -n NAME -batch` over the lines; false when ip failed.
-bool IpBatch(const NetnsFixture& ns, const std::vector<std::string>& lines)
-{
-    char path[] = "/tmp/corvale-bench-routes-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    int status = -1;
-    if (written)
-        NetnsFixture::Run({"ip", "-n", ns.Name(), "-batch", path}, &status);
-    unlink(path);
-    return status == 0;
-}
-
-// The routes of the namespace, grown to a count: 10.B.b.0/24 and 2001:db8:B:b::/64 through the peer.
-class Routes
-{
-public:
-    explicit Routes(const NetnsFixture& ns) : m_ns(ns) {}
-
-    bool Link()
-    {
-        return IpBatch(m_ns, {"link add a0 type veth peer name b0", "link set a0 up", "link set b0 up",
-                              "addr add 10.1.0.1/24 dev a0", "addr add 2001:db8:1::1/64 dev a0 nodad"});
-    }
-
-    bool GrowTo(size_t count)
-    {
-        std::vector<std::string> lines;
-        for (; m_count < count; ++m_count) {
-            const size_t block = 2 + m_count / kPrefixesPerBlock;
-            const size_t prefix = m_count % kPrefixesPerBlock;
-            lines.push_back("route add 10." + std::to_string(block) + "." + std::to_string(prefix) +
-                            ".0/24 via 10.1.0.2 metric 10");
-            char v6[64];
-            std::snprintf(v6, sizeof v6, "2001:db8:%zx:%zx::/64", block, prefix);
-            lines.push_back(std::string("route add ") + v6 + " via 2001:db8:1::2 metric 10");
-        }
-        return lines.empty() || IpBatch(m_ns, lines);
-    }
-
-private:
-    const NetnsFixture& m_ns;
-    size_t m_count = 0;
-};
+using Routes = corvale::bench::NetnsRoutes;
 
 template <class Table>
 void Read(benchmark::State& state, Routes& routes, size_t count, int (LinuxIpHelper::*read)(Table&, bool),

@@ -16,7 +16,7 @@ target_compile_definitions(bench_hive PRIVATE CORVALE_TEST_DATA="${CMAKE_SOURCE_
 # The protocol counters over real sockets and routes, beside counting the tables (needs root).
 corvale_bench(bench_counter_read CounterReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
 # The routing tables of both families at 1,000 and 10,000 routes in a namespace of their own.
-corvale_bench(bench_rtnl_tables RtnlTablesBench.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
+corvale_bench(bench_rtnl_tables RtnlTablesBench.cpp NetnsRoutes.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
 # The configuration table reads alone, for routes_vs_ip.sh.
 add_executable(corvale_config_read ConfigReadMain.cpp)
 target_link_libraries(corvale_config_read PRIVATE corvale_core)

@@ -8,4 +8,8 @@ if(TARGET corvale_gui)
   # The window thread's time for one statistics refresh, over real sockets as root and the fake.
   corvale_bench(bench_stat_view StatViewBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp
                 LIBS corvale_gui)
+  # The window thread's time for one system refresh over 1,000 and 10,000 routes of each family (as
+  # root) and the fake.
+  corvale_bench(bench_sys_view SysViewBench.cpp NetnsRoutes.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp
+                LIBS corvale_gui)
 endif()
