@@ -141,14 +141,15 @@ TEST_F(AtomicFileTest, ReadingStopsAtTheSizeLimit)
 
 TEST_F(AtomicFileTest, KernelFilesAreReadToTheirEndThoughTheirSizeShowsAsNothing)
 {
-    // /proc/self/maps shows size 0 and holds far more than one read of a small buffer would take.
+    // /proc/self/smaps shows size 0 and holds several pages (one block of lines per mapping), far
+    // more than one read of a page gives.
     std::string text;
-    ASSERT_EQ(ReadKernelFile("/proc/self/maps", text, kMaxReadSize), 0);
-    EXPECT_GT(text.size(), 4096u);
+    ASSERT_EQ(ReadKernelFile("/proc/self/smaps", text, kMaxReadSize), 0);
+    EXPECT_GT(text.size(), 3 * 4096u);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.find("[stack]"), std::string::npos);
 
-    EXPECT_EQ(ReadKernelFile("/proc/self/maps", text, 100), EFBIG);
+    EXPECT_EQ(ReadKernelFile("/proc/self/smaps", text, 100), EFBIG);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(ReadKernelFile(Path("missing"), text, 100), ENOENT);
 }
