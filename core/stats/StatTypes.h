@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shared/ItemColors.h"
+#include "core/shared/SettingsTable.h"
 
 #include <array>
 #include <cstddef>
@@ -68,11 +69,9 @@ struct StatSettings
 };
 
 // The list values of the view.
-struct StatViewOptions
+struct StatViewOptions : ListViewOptions
 {
-    std::vector<int32_t> columnWidths = {50, 325, 200}; // ListCtrl.Column width
-    bool fullRow = true;                                // ListCtrl.Select a full row
-    bool gridlines = true;                              // ListCtrl.Gridlines
+    StatViewOptions() { columnWidths = {50, 325, 200}; }
 };
 
 } // namespace corvale

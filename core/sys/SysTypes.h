@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shared/ItemColors.h"
+#include "core/shared/SettingsTable.h"
 
 #include <array>
 #include <cstddef>
@@ -76,12 +77,10 @@ struct SysColors
 inline constexpr ItemColors kSysErrorColors{0x000000, 0xA0A0E0};
 
 // The list values of the view beyond those the model reads.
-struct SysViewOptions
+struct SysViewOptions : ListViewOptions
 {
     static constexpr int kColumnCount = 4;
-    std::vector<int32_t> columnWidths = {60, 20, 325, 150}; // Name, #, Description, Value
-    bool fullRow = true;                                    // ListCtrl.Select a full row
-    bool gridlines = true;                                  // ListCtrl.Gridlines
+    SysViewOptions() { columnWidths = {60, 20, 325, 150}; } // Name, #, Description, Value
 };
 
 // The columns of the view.

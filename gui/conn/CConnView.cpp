@@ -397,7 +397,7 @@ void CConnView::OnColumnWidthChanged(int column, int width)
     if (column < 0 || column >= ConnColumnCount || width < 0)
         return;
     m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kConnColumnWidthValue);
+    m_settingsTable.Write(m_reg, kColumnWidthValue);
 }
 
 // ---- commands

@@ -219,7 +219,7 @@ void CStatView::OnColumnWidthChanged(int column, int width)
         return;
     m_options.columnWidths.resize(StatColumnCount, 0);
     m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kStatColumnWidthValue);
+    m_settingsTable.Write(m_reg, kColumnWidthValue);
 }
 
 void CStatView::SetViewMode(int mode)

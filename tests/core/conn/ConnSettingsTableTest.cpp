@@ -78,9 +78,9 @@ TEST_F(ConnSettingsTableTest, WriteByNameWritesThatValueOnly)
 {
     m_options.columnWidths = {1, 2, 3, 4, 5, 0};
     m_settings.filterEnabled = false;
-    EXPECT_TRUE(m_table.Write(m_reg, kConnColumnWidthValue));
+    EXPECT_TRUE(m_table.Write(m_reg, kColumnWidthValue));
     EXPECT_FALSE(m_table.Write(m_reg, "No.Such Value"));
-    const std::string widths = *Stored(kConnColumnWidthValue);
+    const std::string widths = *Stored(kColumnWidthValue);
     ASSERT_EQ(widths.size(), 24u);
     int32_t back[6];
     std::memcpy(back, widths.data(), 24);

@@ -97,7 +97,7 @@ TEST_F(StatSettingsTableTest, WritesTheNamedValueOrAll)
     EXPECT_TRUE(m_table.Write(m_reg, kStatAutoRefreshValue));
     EXPECT_EQ(Stored("General.Auto Refresh"), "\0"s);
     EXPECT_EQ(Stored("ListCtrl.Column width"), std::nullopt);
-    EXPECT_TRUE(m_table.Write(m_reg, kStatColumnWidthValue));
+    EXPECT_TRUE(m_table.Write(m_reg, kColumnWidthValue));
     EXPECT_EQ(Stored("ListCtrl.Column width"), "\x07\0\0\0\x08\0\0\0\x09\0\0\0"s);
     EXPECT_FALSE(m_table.Write(m_reg, "General.Refresh Time"));
     EXPECT_EQ(Stored("General.Refresh Time"), std::nullopt);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/shared/SettingsStore.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvale {
+
+// The names of the list values that every list view stores.
+inline constexpr const char* kColumnWidthValue = "ListCtrl.Column width";
+inline constexpr const char* kFullRowValue = "ListCtrl.Select a full row";
+inline constexpr const char* kGridlinesValue = "ListCtrl.Gridlines";
+
+// The list values of a view: its column widths (their count fixes the stored size) and styles.
+struct ListViewOptions
+{
+    std::vector<int32_t> columnWidths;
+    bool fullRow = true;   // ListCtrl.Select a full row
+    bool gridlines = true; // ListCtrl.Gridlines
+};
+
+// Every stored value of one view's section, bound to the variables that hold it.
+class SettingsTable
+{
+public:
+    SettingsTable(const char* key, std::vector<SettingEntry> entries);
+    SettingsTable(const SettingsTable&) = delete;
+    SettingsTable& operator=(const SettingsTable&) = delete;
+
+    std::span<const SettingEntry> Entries() const { return m_entries; }
+
+    // Reads every value, writing the defaults of missing ones back.
+    void Read(Registry& reg);
+    // Writes the one value of that name; false when the table has none.
+    bool Write(Registry& reg, const std::string& name) const;
+    void WriteAll(Registry& reg) const;
+
+    // The three list values of a view, in the order the views store them.
+    static std::vector<SettingEntry> ListEntries(ListViewOptions& options);
+
+private:
+    const char* m_key;
+    std::vector<SettingEntry> m_entries;
+};
+
+// Joins runs of entries into one table's list, in order.
+std::vector<SettingEntry> JoinEntries(std::initializer_list<std::vector<SettingEntry>> runs);
+
+} // namespace corvale
