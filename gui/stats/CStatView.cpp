@@ -33,22 +33,23 @@ QString Q(const std::string& text)
 } // namespace
 
 CStatView::CStatView(Registry& reg, IpHelper& ip, MessageBoxes& boxes, QWidget* parent)
-    : CViewEx(VIEW_STATISTICS, parent), m_reg(reg), m_ipHelper(ip), m_boxes(boxes), m_model(*this),
+    : CViewEx(VIEW_STATISTICS, parent), m_reg(reg), m_boxes(boxes), m_model(*this),
       m_settingsTable(m_model.Settings(), m_model.Colors(), m_options), m_refreshTimer(this),
-      m_bBackgroundReads(ip.ReadsMayBlock())
+      m_reader(
+          this, ip, [this] { return m_model.PlanRead(); },
+          [](StatRead& read, IpHelper& ip) { read.Read(ip); },
+          [this](StatRead& read) { ApplyStatRead(read); })
 {
     setObjectName(QStringLiteral("statisticsView"));
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     connect(&m_refreshTimer, &QTimer::timeout, this, &CStatView::UpdateStatistics);
-    m_readPool.setMaxThreadCount(1);
     StoreStatusText(Q(m_model.StatusText()), true);
 }
 
 CStatView::~CStatView()
 {
     m_refreshTimer.stop();
-    // The worker posts its result to this object; it must be done before the object goes.
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
     m_model.RemoveAllRows();
 }
 
@@ -81,41 +82,8 @@ void CStatView::ApplyListStyle()
 void CStatView::UpdateStatistics()
 {
     // Nothing is read before the view's settings are.
-    if (!IsInitialized())
-        return;
-    if (!m_bBackgroundReads) {
-        StatRead read = m_model.PlanRead();
-        read.Read(m_ipHelper);
-        ApplyStatRead(read);
-        return;
-    }
-    if (m_bReadInFlight) {
-        m_bUpdatePending = true;
-        return;
-    }
-    ReadInBackground(m_model.PlanRead());
-}
-
-// The worker touches only the read and the IpHelper; the mode may change before the result is
-// applied, which ApplyRead allows for.
-void CStatView::ReadInBackground(StatRead plan)
-{
-    m_bReadInFlight = true;
-    auto read = std::make_shared<StatRead>(std::move(plan));
-    m_readPool.start([this, read, &ip = m_ipHelper] {
-        read->Read(ip);
-        // Delivered only while this object lives: its destructor waits for the worker, and Qt
-        // drops the events posted to an object that is destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [this, read] {
-                m_bReadInFlight = false;
-                ApplyStatRead(*read);
-                if (std::exchange(m_bUpdatePending, false))
-                    UpdateStatistics();
-            },
-            Qt::QueuedConnection);
-    });
+    if (IsInitialized())
+        m_reader.Request();
 }
 
 void CStatView::ApplyStatRead(const StatRead& read)
@@ -130,7 +98,7 @@ void CStatView::ApplyStatRead(const StatRead& read)
 
 void CStatView::WaitForRead()
 {
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
 }
 
 void CStatView::SetStatusText(const QString& text, bool store)

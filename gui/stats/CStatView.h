@@ -4,8 +4,8 @@
 #include "core/stats/StatRowSink.h"
 #include "core/stats/StatSettingsTable.h"
 #include "gui/widgets/CViewEx.h"
+#include "gui/widgets/ViewReader.h"
 
-#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -54,8 +54,8 @@ public:
 
     // Counter reads on a worker thread. On by default when the IpHelper says its reads may block,
     // off for one that answers at once, which tests expect in step.
-    void SetBackgroundReads(bool on) { m_bBackgroundReads = on; }
-    bool BackgroundReads() const { return m_bBackgroundReads; }
+    void SetBackgroundReads(bool on) { m_reader.SetBackground(on); }
+    bool BackgroundReads() const { return m_reader.Background(); }
     // Waits until a background read has finished; its result is applied when events are next processed.
     void WaitForRead();
 
@@ -68,7 +68,6 @@ public:
     void SetRedraw(bool redraw) override;
 
 private:
-    void ReadInBackground(StatRead read);
     void ApplyStatRead(const StatRead& read);
     void SetViewMode(int mode);
     void ToggleAutoRefresh();
@@ -76,18 +75,15 @@ private:
     void ApplyListStyle();
 
     Registry& m_reg;
-    IpHelper& m_ipHelper;
     MessageBoxes& m_boxes;
     StatModel m_model;
     StatViewOptions m_options;
     StatSettingsTable m_settingsTable;
     QTimer m_refreshTimer;
 
-    bool m_bBackgroundReads = false;
-    bool m_bReadInFlight = false;
-    bool m_bUpdatePending = false;  // an update came while a read was in flight
     bool m_bRebuildPending = false; // the next read applied replaces every row (settings OK)
-    QThreadPool m_readPool;         // one worker: reads never overlap
+    // Last: it waits for its worker before the members that the worker's result reaches go.
+    ViewReader<StatRead> m_reader;
 };
 
 } // namespace corvale

@@ -47,17 +47,19 @@ QString Sys(SysText text)
 } // namespace
 
 CSysView::CSysView(Registry& reg, IpHelper& ip, QWidget* parent)
-    : CViewEx(VIEW_SYSTEM, parent), m_reg(reg), m_ipHelper(ip), m_model(*this),
-      m_settingsTable(m_model.Settings(), m_model.Colors(), m_options), m_bBackgroundReads(ip.ReadsMayBlock())
+    : CViewEx(VIEW_SYSTEM, parent), m_reg(reg), m_model(*this),
+      m_settingsTable(m_model.Settings(), m_model.Colors(), m_options),
+      m_reader(
+          this, ip, [this] { return m_model.PlanRefresh(); },
+          [](SysRefresh& refresh, IpHelper& ip) { refresh.Run(ip); },
+          [this](SysRefresh& refresh) { ShowRefresh(refresh); })
 {
     setObjectName(QStringLiteral("systemView"));
-    m_readPool.setMaxThreadCount(1);
 }
 
 CSysView::~CSysView()
 {
-    // The worker posts its result to this object; it must be done before the object goes.
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
     SetRedraw(false);
     m_model.ClearList();
     SetRedraw(true);
@@ -92,47 +94,16 @@ void CSysView::ApplyListStyle()
 void CSysView::Refresh()
 {
     // Nothing is read before the view's settings are.
-    if (!IsInitialized())
-        return;
-    if (!m_bBackgroundReads) {
-        SysRefresh refresh = m_model.PlanRefresh();
-        refresh.Run(m_ipHelper);
-        ShowRefresh(refresh);
-        return;
-    }
-    if (m_bReadInFlight) {
-        m_bRefreshPending = true;
-        return;
-    }
-    RefreshInBackground(m_model.PlanRefresh());
+    if (IsInitialized())
+        m_reader.Request();
 }
 
-// The worker touches only the refresh and the IpHelper; a refresh that the mode or settings have
-// overtaken meanwhile is dropped by the model and asked for again.
-void CSysView::RefreshInBackground(SysRefresh plan)
-{
-    m_bReadInFlight = true;
-    auto refresh = std::make_shared<SysRefresh>(std::move(plan));
-    m_readPool.start([this, refresh, &ip = m_ipHelper] {
-        refresh->Run(ip);
-        // Delivered only while this object lives: its destructor waits for the worker, and Qt
-        // drops the events posted to an object that is destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [this, refresh] {
-                m_bReadInFlight = false;
-                ShowRefresh(*refresh);
-                if (std::exchange(m_bRefreshPending, false))
-                    Refresh();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
+// A refresh that the mode or settings have overtaken while it was read is dropped by the model and
+// asked for again.
 void CSysView::ShowRefresh(SysRefresh& refresh)
 {
     if (!m_model.ApplyRefresh(refresh)) {
-        m_bRefreshPending = true;
+        m_reader.RequestAgain();
         return;
     }
     SetStatusText(Q(m_model.StatusText(std::time(nullptr))), true);
@@ -140,7 +111,7 @@ void CSysView::ShowRefresh(SysRefresh& refresh)
 
 void CSysView::WaitForRefresh()
 {
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
 }
 
 void CSysView::SetStatusText(const QString& text, bool store)

@@ -5,8 +5,8 @@
 #include "core/sys/SysSettingsTable.h"
 #include "gui/widgets/CViewEx.h"
 #include "gui/widgets/RowPayload.h"
+#include "gui/widgets/ViewReader.h"
 
-#include <QThreadPool>
 #include <memory>
 
 namespace corvale {
@@ -51,8 +51,8 @@ public:
 
     // Table reads on a worker thread. On by default when the IpHelper says its reads may block,
     // off for one that answers at once, which tests expect in step.
-    void SetBackgroundReads(bool on) { m_bBackgroundReads = on; }
-    bool BackgroundReads() const { return m_bBackgroundReads; }
+    void SetBackgroundReads(bool on) { m_reader.SetBackground(on); }
+    bool BackgroundReads() const { return m_reader.Background(); }
     // Waits until a background read has finished; its rows are shown when events are next processed.
     void WaitForRefresh();
 
@@ -68,7 +68,6 @@ public:
     void SetRedraw(bool redraw) override;
 
 private:
-    void RefreshInBackground(SysRefresh refresh);
     void ShowRefresh(SysRefresh& refresh);
     // The mode commands: caption, then the mode's sections rebuilt.
     void ShowAll();
@@ -76,15 +75,11 @@ private:
     void ApplyListStyle();
 
     Registry& m_reg;
-    IpHelper& m_ipHelper;
     SysModel m_model;
     SysViewOptions m_options;
     SysSettingsTable m_settingsTable;
-
-    bool m_bBackgroundReads = false;
-    bool m_bReadInFlight = false;
-    bool m_bRefreshPending = false; // a refresh was asked for while a read was in flight
-    QThreadPool m_readPool;         // one worker: reads never overlap
+    // Last: it waits for its worker before the members that the worker's result reaches go.
+    ViewReader<SysRefresh> m_reader;
 };
 
 } // namespace corvale
