@@ -5,9 +5,6 @@
 
 namespace corvale {
 
-// Written on its own whenever the user finishes dragging a column border.
-inline constexpr const char* kSysColumnWidthValue = kColumnWidthValue;
-
 // Every stored value of the system view (the "System" section, all binary).
 class SysSettingsTable : public SettingsTable
 {

@@ -168,7 +168,7 @@ void CSysView::OnColumnWidthChanged(int column, int width)
     if (column < 0 || column >= kColumnCount || width < 0)
         return;
     m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kSysColumnWidthValue);
+    m_settingsTable.Write(m_reg, kColumnWidthValue);
 }
 
 // ---- settings sheet

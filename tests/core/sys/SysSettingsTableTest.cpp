@@ -102,9 +102,9 @@ TEST_F(SysSettingsTableTest, WritesByNameAndWhole)
     m_table.Read(m_reg);
     m_options.columnWidths = {1, 2, 3, 4};
     m_settings.showArp = true;
-    EXPECT_TRUE(m_table.Write(m_reg, kSysColumnWidthValue));
+    EXPECT_TRUE(m_table.Write(m_reg, kColumnWidthValue));
     EXPECT_FALSE(m_table.Write(m_reg, "General.Nothing"));
-    EXPECT_EQ(Stored(kSysColumnWidthValue), Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(Stored(kColumnWidthValue), Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
     EXPECT_EQ(Stored("General.ARP"), Bytes({0}));
     m_table.WriteAll(m_reg);
     EXPECT_EQ(Stored("General.ARP"), Bytes({1}));
