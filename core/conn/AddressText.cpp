@@ -1,5 +1,6 @@
 #include "core/conn/AddressText.h"
 
+#include "core/conn/InterfaceNameCache.h"
 #include "core/conn/PortNameCache.h"
 #include "core/conn/TextFormat.h"
 #include "core/shared/TextCatalogs.h"
@@ -190,7 +191,9 @@ uint32_t PortFromText(const std::string& text)
 
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal)
 {
-    return HostName(resolveLocal, AddressFromText(addressText)) + " [" + addressText + "]";
+    // The list names a link-local address's interface after "%"; the address alone resolves.
+    const std::string address = addressText.substr(0, addressText.find('%'));
+    return HostName(resolveLocal, AddressFromText(address)) + " [" + addressText + "]";
 }
 
 std::string PropertyPortText(const std::string& portText, const std::string& protocol)
@@ -204,7 +207,8 @@ std::string PropertyPortText(const std::string& portText, const std::string& pro
     return portText;
 }
 
-std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names)
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names,
+                           InterfaceNameCache* zones)
 {
     const std::string& protocol = ProtocolText(key.udp);
     const bool noRemote = HasNoRemote(key);
@@ -213,17 +217,28 @@ std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, Po
         const uint16_t port = HostPort(netPort);
         return convertPorts && names ? names->Name(port, key.udp) : PortText(port, protocol, convertPorts);
     };
+    // Both ends of a socket bound to an interface are on that interface's link.
+    const auto addressText = [&](uint32_t addr, const Ip6Bytes& addr6) {
+        if (!v6)
+            return AddressText(addr);
+        if (key.scopeId == 0)
+            return Ip6Text(addr6);
+        if (zones)
+            return ScopedIp6Text(addr6, key.scopeId, *zones);
+        InterfaceNameCache once;
+        return ScopedIp6Text(addr6, key.scopeId, once);
+    };
     switch (column) {
     case ColProtocol:
         return v6 ? ProtocolText(key.udp, true) : protocol;
     case ColLocalAddress:
-        return v6 ? Ip6Text(key.localAddr6) : AddressText(key.localAddr);
+        return addressText(key.localAddr, key.localAddr6);
     case ColLocalPort:
         return portText(key.localPort);
     case ColRemoteAddress:
         if (noRemote)
             return NotApplicableText();
-        return v6 ? Ip6Text(key.remoteAddr6) : AddressText(key.remoteAddr);
+        return addressText(key.remoteAddr, key.remoteAddr6);
     case ColRemotePort:
         return noRemote ? NotApplicableText() : portText(key.remotePort);
     case ColStatus:

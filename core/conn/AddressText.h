@@ -34,14 +34,18 @@ bool ResolveAddress(const std::string& text, uint32_t& addr);
 bool ResolveAddress(const std::string& text, IpAddress& addr);
 // Port in network order in the low 16 bits.
 uint32_t PortFromText(const std::string& text);
-// The host name of an IPv4 or IPv6 address text (AddressFromText), then the text in brackets.
+// The host name of an IPv4 or IPv6 address text (AddressFromText, without a "%interface" after
+// it), then the text in brackets.
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal);
 std::string PropertyPortText(const std::string& portText, const std::string& protocol);
 
+class InterfaceNameCache;
 class PortNameCache;
 
-// The text of one column of a connection row. With a cache, service names come from it.
-std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names = nullptr);
+// The text of one column of a connection row. With a cache, service names come from it. The IPv6
+// addresses of a key bound to an interface read "fe80::1%eth0", the name from zones when given.
+std::string ConnColumnText(const ConnKey& key, int column, bool convertPorts, PortNameCache* names = nullptr,
+                           InterfaceNameCache* zones = nullptr);
 
 // "TCP" or "UDP", and the "N/A" of rows without a remote end, from the catalogs.
 const std::string& ProtocolText(bool udp);

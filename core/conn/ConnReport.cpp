@@ -65,9 +65,9 @@ private:
 class RowLines
 {
 public:
-    RowLines(const ReportOut& out, bool udp, bool convert, size_t rows)
+    RowLines(const ReportOut& out, bool udp, bool convert, size_t rows, InterfaceNameCache::Source names)
         : m_out(out), m_udp(udp), m_protocol(ProtocolText(udp)), m_protocol6(ProtocolText(udp, true)),
-          m_notApplicable(NotApplicableText()), m_ports(udp, convert)
+          m_notApplicable(NotApplicableText()), m_ports(udp, convert), m_zones(names)
     {
         for (uint32_t state = 0; state < std::size(m_states); ++state)
             m_states[state] = StateName(state);
@@ -94,7 +94,7 @@ public:
     }
 
     // Widens the address columns to the row's addresses.
-    void Widen(const ConnKey& row, Widths& widths) const
+    void Widen(const ConnKey& row, Widths& widths)
     {
         char text[kIp6TextSize];
         widths[ColLocalAddress] = std::max(widths[ColLocalAddress], AddressField(row, false, text).size());
@@ -126,11 +126,19 @@ public:
     }
 
 private:
-    static std::string_view AddressField(const ConnKey& row, bool remote, char (&buffer)[kIp6TextSize])
+    // The text stays valid until the next call with the same buffer and end.
+    std::string_view AddressField(const ConnKey& row, bool remote, char (&buffer)[kIp6TextSize])
     {
-        if (row.IsV6())
-            return std::string_view(buffer, Ip6Text(remote ? row.remoteAddr6 : row.localAddr6, buffer));
-        return std::string_view(buffer, DottedText(remote ? row.remoteAddr : row.localAddr, buffer));
+        if (!row.IsV6())
+            return std::string_view(buffer, DottedText(remote ? row.remoteAddr : row.localAddr, buffer));
+        const Ip6Bytes& addr = remote ? row.remoteAddr6 : row.localAddr6;
+        if (row.scopeId == 0)
+            return std::string_view(buffer, Ip6Text(addr, buffer));
+        // Both ends of a socket bound to an interface are on that interface's link.
+        std::string& text = m_scoped[remote ? 1 : 0];
+        text.clear();
+        AppendScopedIp6(text, addr, row.scopeId, m_zones);
+        return text;
     }
 
     const ReportOut& m_out;
@@ -140,6 +148,8 @@ private:
     const std::string& m_notApplicable;
     std::string m_states[14];
     PortTexts m_ports;
+    InterfaceNameCache m_zones;
+    std::string m_scoped[2]; // the scoped address texts of the row's two ends
     std::string m_piece;
 };
 
@@ -206,9 +216,9 @@ void WriteHeader(const ReportOut& out, std::time_t now)
 }
 
 void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, bool convert,
-               const RowFilter& passes)
+               const RowFilter& passes, InterfaceNameCache::Source names)
 {
-    RowLines lines(out, udp, convert, snapshot.size());
+    RowLines lines(out, udp, convert, snapshot.size(), names);
     // IPv4 lines go out as they come, up to the first IPv6 row (a read of both families puts the
     // IPv6 rows last).
     size_t first6 = 0;

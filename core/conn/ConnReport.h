@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conn/ConnModel.h"
+#include "core/conn/InterfaceNameCache.h"
 
 #include <ctime>
 #include <functional>
@@ -27,8 +28,9 @@ void WriteHeader(const ReportOut& out, std::time_t now);
 // One line for each row that passes, in snapshot order. IPv4 lines keep the report's fixed column
 // widths. In the IPv6 lines of one call the two address columns are as wide as their longest text
 // there (never narrower than in IPv4 lines), so that those lines line up; their other columns are
-// as in IPv4 lines.
+// as in IPv4 lines. The IPv6 addresses of rows bound to an interface carry its name ("fe80::1%eth0"),
+// each name asked of names once per call.
 void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, bool convert,
-               const RowFilter& passes);
+               const RowFilter& passes, InterfaceNameCache::Source names = InterfaceName);
 
 } // namespace corvale

@@ -110,7 +110,8 @@ void CConnView::OnInitialUpdate()
                      spec.alignment);
     }
     List()->SetTextProvider([this](const RowPayload& payload, int column) {
-        return Q(ConnColumnText(UnpackKey(payload), column, m_model.Settings().convertPorts, &m_portNames));
+        return Q(ConnColumnText(UnpackKey(payload), column, m_model.Settings().convertPorts, &m_portNames,
+                                &m_zoneNames));
     });
     List()->SetRightClickCallback(
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
@@ -170,8 +171,10 @@ void CConnView::ReadTablesInBackground(ConnTableRead plan)
 // The whole pass is one batch of the list.
 void CConnView::ApplyTableRead(ConnTableRead& read)
 {
-    // Names are looked up again once per refresh, so an edited services file shows at the next one.
+    // Names are looked up again once per refresh, so an edited services file or a renamed
+    // interface shows at the next one.
     m_portNames.Clear();
+    m_zoneNames.Clear();
     SetRedraw(false);
     m_model.ApplyRead(read);
     SetRedraw(true);

@@ -4,6 +4,7 @@
 #include "core/conn/ConnModel.h"
 #include "core/conn/ConnRowSink.h"
 #include "core/conn/ConnSettingsTable.h"
+#include "core/conn/InterfaceNameCache.h"
 #include "core/conn/PortNameCache.h"
 #include "gui/widgets/CViewEx.h"
 #include "gui/widgets/RowPayload.h"
@@ -144,7 +145,8 @@ private:
     ConnSettingsTable m_settingsTable;
     QTimer m_refreshTimer;
     AlarmSound m_alarmSound;
-    PortNameCache m_portNames; // service names of the rows painted since the last refresh
+    PortNameCache m_portNames;      // service names of the rows painted since the last refresh
+    InterfaceNameCache m_zoneNames; // and the names of their interfaces
 
     bool m_bBackgroundReads = false;
     bool m_bReadInFlight = false;

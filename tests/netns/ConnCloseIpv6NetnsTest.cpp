@@ -7,6 +7,7 @@
 #include "core/conn/RuleFile.h"
 #include "netns/ConnNetnsFixture.h"
 #include "netns/SsRowTexts.h"
+#include "netns/SsTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,20 +44,21 @@ std::string RuleText(const CloseCase& c)
                                  : "TCP; *; *; *; " + port + "; *; Close; \r\n");
 }
 
-// The texts of a socket's row in the table that lists it: IPv6 sockets that carry IPv4 are IPv4 rows.
-RowTexts ListedTexts(const Fd& sock)
-{
-    sockaddr_in6 local{};
-    socklen_t length = sizeof local;
-    getsockname(sock.Get(), reinterpret_cast<sockaddr*>(&local), &length);
-    if (local.sin6_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&local.sin6_addr))
-        return TextsOf(Row6Of(sock, MIB_TCP_STATE_ESTAB));
-    return TextsOf(RowOf(sock, MIB_TCP_STATE_ESTAB));
-}
-
 class CloseIpv6 : public ConnNetns
 {
 protected:
+    // The texts of a socket's row in the table that lists it: IPv6 sockets that carry IPv4 are IPv4
+    // rows, and a socket bound to an interface names it as the namespace does.
+    RowTexts ListedTexts(const Fd& sock) const
+    {
+        sockaddr_in6 local{};
+        socklen_t length = sizeof local;
+        getsockname(sock.Get(), reinterpret_cast<sockaddr*>(&local), &length);
+        if (local.sin6_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&local.sin6_addr))
+            return TextsOf(Row6Of(sock, MIB_TCP_STATE_ESTAB), NamespaceInterfaceNames(*m_ns));
+        return TextsOf(RowOf(sock, MIB_TCP_STATE_ESTAB));
+    }
+
     // ss's rows now, sorted.
     std::vector<RowTexts> Ss()
     {

@@ -91,13 +91,13 @@ TEST_F(ConnListIpv6, AFirstRefreshListsWhatSsListsRowForRow)
     ExpectListIs(ss, "after the first refresh");
     EXPECT_EQ(m_model.TcpCount() + m_model.UdpCount(), SsSockets(true)) << "sockets alike are counted each";
 
-    // A few rows written out, so that the oracle itself is checked: a key that lost its family or
-    // its second run of zeros would not give these.
+    // A few rows written out, so that the oracle itself is checked: a key that lost its family, its
+    // second run of zeros or its interface would not give these.
     const RowTexts written[] = {
         {"TCP", "0.0.0.0", "47001", "N/A", "N/A", "LISTEN"},
         {"TCPv6", "::", "47001", "N/A", "N/A", "LISTEN"},
         {"TCPv6", "2001:db8::1:0:0:1", "47001", "2001:db8::1:0:0:2", "", "ESTABLISHED"},
-        {"TCPv6", "fe80::1", "47001", "fe80::2", "", "ESTABLISHED"},
+        {"TCPv6", "fe80::1%v0", "47001", "fe80::2%v0", "", "ESTABLISHED"},
         {"TCP", "0.0.0.0", "47003", "N/A", "N/A", "LISTEN"},
         {"TCP", "10.47.0.1", "47003", "10.47.0.2", "", "ESTABLISHED"},
         {"TCPv6", "2001:db8::1:0:0:1", "", "2001:db8::1:0:0:2", "47004", "ESTABLISHED"},
@@ -107,8 +107,10 @@ TEST_F(ConnListIpv6, AFirstRefreshListsWhatSsListsRowForRow)
         {"UDPv6", "::", "47101", "N/A", "N/A", "LISTEN"},
         {"UDP", "0.0.0.0", "47103", "N/A", "N/A", "LISTEN"},
         {"UDPv6", "2001:db8::1:0:0:1", "47104", "N/A", "N/A", "LISTEN"},
-        {"UDPv6", "fe80::1", "47104", "N/A", "N/A", "LISTEN"},
-        {"TCPv6", "fe80::1", "47006", "N/A", "N/A", "LISTEN"},
+        {"UDPv6", "fe80::1%v0", "47104", "N/A", "N/A", "LISTEN"},
+        {"UDPv6", "fe80::1%w0", "47104", "N/A", "N/A", "LISTEN"},
+        {"TCPv6", "fe80::1%v0", "47006", "N/A", "N/A", "LISTEN"},
+        {"TCPv6", "fe80::1%w0", "47006", "N/A", "N/A", "LISTEN"},
         {"UDPv6", "::1", "47105", "N/A", "N/A", "LISTEN"},
         {"UDP", "127.0.0.1", "47106", "N/A", "N/A", "LISTEN"},
     };

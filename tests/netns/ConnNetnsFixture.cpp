@@ -1,6 +1,7 @@
 #include "netns/ConnNetnsFixture.h"
 
 #include "core/conn/AddressText.h"
+#include "core/conn/InterfaceNameCache.h"
 #include "netns/SsTable.h"
 
 #include <algorithm>
@@ -110,16 +111,22 @@ void ConnNetns::Refresh()
 std::vector<RowTexts> ConnNetns::ListTexts() const
 {
     std::vector<RowTexts> list;
-    for (const RecordingRowSink::Row& row : m_rows.rows) {
-        RowTexts texts;
-        for (int column = 0; column < ConnColumnCount; ++column) {
-            const auto set = row.texts.find(column);
-            texts[size_t(column)] = set != row.texts.end()
-                                        ? set->second
-                                        : ConnColumnText(row.key, column, m_model.Settings().convertPorts);
+    // Inside, as the window's texts are made: interface names are those of the namespace.
+    const bool inside = m_ns->RunInside([&] {
+        InterfaceNameCache zones;
+        for (const RecordingRowSink::Row& row : m_rows.rows) {
+            RowTexts texts;
+            for (int column = 0; column < ConnColumnCount; ++column) {
+                const auto set = row.texts.find(column);
+                texts[size_t(column)] =
+                    set != row.texts.end()
+                        ? set->second
+                        : ConnColumnText(row.key, column, m_model.Settings().convertPorts, nullptr, &zones);
+            }
+            list.push_back(texts);
         }
-        list.push_back(texts);
-    }
+    });
+    EXPECT_TRUE(inside) << "could not enter the namespace";
     return list;
 }
 
@@ -130,7 +137,8 @@ std::vector<RowTexts> ConnNetns::SsListTexts(bool& ok) const
     MibUdpTable udp;
     MibUdp6Table udp6;
     ok = SsTcpTables(*m_ns, tcp, tcp6) && SsUdpTables(*m_ns, udp, udp6);
-    return TextsOfTables(Distinct(tcp), Distinct(tcp6), Distinct(udp), Distinct(udp6));
+    return TextsOfTables(NamespaceInterfaceNames(*m_ns), Distinct(tcp), Distinct(tcp6), Distinct(udp),
+                         Distinct(udp6));
 }
 
 void ConnNetns::MakeMixed(Mixed& m)

@@ -43,7 +43,7 @@ protected:
     // The model's refresh, run inside the namespace as the window's would be.
     void Refresh();
     // The list rows' texts as the window shows them: a text the model set on a row, else the column
-    // text of the row's key.
+    // text of the row's key, made inside the namespace (whose interfaces name the scoped rows).
     std::vector<RowTexts> ListTexts() const;
     // ss's sockets of the namespace as a first refresh lists them: TCP before UDP, each protocol's
     // IPv4 rows (IPv4-mapped ones included) before its IPv6 rows, each family sorted, one row for

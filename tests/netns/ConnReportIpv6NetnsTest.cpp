@@ -55,10 +55,11 @@ TEST_F(ConnReportIpv6, EveryLineIsASocketThatSsListsInBothFamilies)
     MibUdp6Table udp6;
     ASSERT_TRUE(SsTcpTables(*m_ns, tcp, tcp6));
     ASSERT_TRUE(SsUdpTables(*m_ns, udp, udp6));
+    const InterfaceNames names = NamespaceInterfaceNames(*m_ns);
     const std::vector<std::string> tcpLines =
-        ReportBlock(TextsOfTables(Sorted(tcp)), TextsOfTables(Sorted(tcp6)));
+        ReportBlock(TextsOfTables(names, Sorted(tcp)), TextsOfTables(names, Sorted(tcp6)));
     const std::vector<std::string> udpLines =
-        ReportBlock(TextsOfTables(Sorted(udp)), TextsOfTables(Sorted(udp6)));
+        ReportBlock(TextsOfTables(names, Sorted(udp)), TextsOfTables(names, Sorted(udp6)));
 
     struct Run
     {
@@ -81,15 +82,18 @@ TEST_F(ConnReportIpv6, EveryLineIsASocketThatSsListsInBothFamilies)
 
     // Some lines written out, so that the oracle's widths are checked too: the longest IPv6 address
     // ("2001:db8::1:0:0:1", 17 characters) widens the address columns it stands in, in the IPv6
-    // lines of its protocol only.
+    // lines of its protocol only; the link-local sockets on the two interfaces are two lines apart.
     const std::vector<std::string> report = Report({});
     const char* const written[] = {
         "     TCP,        0.0.0.0,        47001,            N/A,          N/A,   LISTEN",
         "   TCPv6,                ::,        47001,               N/A,          N/A,   LISTEN",
         "   TCPv6, 2001:db8::1:0:0:1,        47005,               N/A,          N/A,   LISTEN",
+        "   TCPv6,        fe80::1%v0,        47006,               N/A,          N/A,   LISTEN",
+        "   TCPv6,        fe80::1%w0,        47006,               N/A,          N/A,   LISTEN",
         "     UDP,        0.0.0.0,        47101,            N/A,          N/A,   LISTEN",
         "   UDPv6,                ::,        47101,            N/A,          N/A,   LISTEN",
-        "   UDPv6,           fe80::1,        47104,            N/A,          N/A,   LISTEN",
+        "   UDPv6,        fe80::1%v0,        47104,            N/A,          N/A,   LISTEN",
+        "   UDPv6,        fe80::1%w0,        47104,            N/A,          N/A,   LISTEN",
     };
     for (const std::string line : written)
         EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << "no line\n"

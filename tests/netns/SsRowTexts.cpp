@@ -24,6 +24,16 @@ std::string Compressed(const uint8_t (&addr)[16])
     return text;
 }
 
+// The address, then "%" and the interface of a row bound to one.
+std::string Scoped(const uint8_t (&addr)[16], uint32_t scopeId, const InterfaceNames& names)
+{
+    if (scopeId == 0)
+        return Compressed(addr);
+    const auto found = names.find(scopeId);
+    return Compressed(addr) + "%" +
+           (found != names.end() ? found->second : "(no interface " + std::to_string(scopeId) + ")");
+}
+
 std::string PortText(uint32_t port)
 {
     return std::to_string(ntohs(static_cast<uint16_t>(port)));
@@ -56,10 +66,11 @@ RowTexts TextsOf(const MibTcpRow& row)
                  row.dwState, row.dwState == MIB_TCP_STATE_LISTEN);
 }
 
-RowTexts TextsOf(const MibTcp6Row& row)
+RowTexts TextsOf(const MibTcp6Row& row, const InterfaceNames& names)
 {
-    return Texts("TCPv6", Compressed(row.ucLocalAddr), row.dwLocalPort, Compressed(row.ucRemoteAddr),
-                 row.dwRemotePort, row.dwState, row.dwState == MIB_TCP_STATE_LISTEN);
+    return Texts("TCPv6", Scoped(row.ucLocalAddr, row.dwLocalScopeId, names), row.dwLocalPort,
+                 Scoped(row.ucRemoteAddr, row.dwLocalScopeId, names), row.dwRemotePort, row.dwState,
+                 row.dwState == MIB_TCP_STATE_LISTEN);
 }
 
 RowTexts TextsOf(const MibUdpRow& row)
@@ -67,9 +78,10 @@ RowTexts TextsOf(const MibUdpRow& row)
     return Texts("UDP", Dotted(row.dwLocalAddr), row.dwLocalPort, {}, 0, MIB_TCP_STATE_LISTEN, true);
 }
 
-RowTexts TextsOf(const MibUdp6Row& row)
+RowTexts TextsOf(const MibUdp6Row& row, const InterfaceNames& names)
 {
-    return Texts("UDPv6", Compressed(row.ucLocalAddr), row.dwLocalPort, {}, 0, MIB_TCP_STATE_LISTEN, true);
+    return Texts("UDPv6", Scoped(row.ucLocalAddr, row.dwLocalScopeId, names), row.dwLocalPort, {}, 0,
+                 MIB_TCP_STATE_LISTEN, true);
 }
 
 std::string Text(const RowTexts& texts)

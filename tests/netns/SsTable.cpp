@@ -111,6 +111,14 @@ bool ReadSsBoth(const NetnsFixture& ns, const std::string& flags, Add4&& add4, A
 
 } // namespace
 
+InterfaceNames NamespaceInterfaceNames(const NetnsFixture& ns)
+{
+    InterfaceNames names;
+    for (const auto& [name, index] : Interfaces(ns))
+        names[index] = name;
+    return names;
+}
+
 uint32_t SsStateNumber(std::string_view name)
 {
     static constexpr std::pair<std::string_view, uint32_t> kStates[] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "netns/NetnsFixture.h"
+#include "netns/SsRowTexts.h"
 #include "platform/IpHelper.h"
 
 #include <string>
@@ -21,6 +22,9 @@ MibUdpTable SsUdpTable(const NetnsFixture& ns, bool& ok);
 // when ss failed or printed a line that could not be read.
 bool SsTcpTables(const NetnsFixture& ns, MibTcpTable& table, MibTcp6Table& table6);
 bool SsUdpTables(const NetnsFixture& ns, MibUdpTable& table, MibUdp6Table& table6);
+
+// The namespace's interface names by index, as `ip -o link` lists them there.
+InterfaceNames NamespaceInterfaceNames(const NetnsFixture& ns);
 
 // One "address:port" field of ss output as IPv4 row fields; false when it is an IPv6 endpoint that
 // carries no IPv4, or not an endpoint at all.

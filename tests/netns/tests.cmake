@@ -24,6 +24,8 @@ corvale_test(ConnIpv6NetnsTest netns/ConnListIpv6NetnsTest.cpp netns/ConnCloseIp
              netns/ReportLines.cpp netns/SsTable.cpp netns/SsRowTexts.cpp LIBS corvale_netns)
 add_dependencies(ConnIpv6NetnsTest corvale)
 corvale_test(AdaptersNetnsTest netns/AdaptersNetnsTest.cpp LIBS corvale_netns)
+# The interface names that scoped IPv6 addresses carry, against ip.
+corvale_test(InterfaceNamesNetnsTest netns/InterfaceNamesNetnsTest.cpp LIBS corvale_netns)
 # corvale --report system against ip in a namespace of known links, addresses, routes and neighbours.
 corvale_test(SysReportNetnsTest netns/SysReportNetnsTest.cpp LIBS corvale_netns)
 add_dependencies(SysReportNetnsTest corvale)

@@ -1,5 +1,6 @@
 #include "core/conn/AddressText.h"
 
+#include "core/conn/InterfaceNameCache.h"
 #include "core/conn/PortNameCache.h"
 #include "platform/BoundedChild.h"
 #include "platform/Resolver.h"
@@ -138,6 +139,90 @@ TEST(AddressText, ColumnTextsOfConnectionRows)
     EXPECT_EQ(ConnColumnText(udp514, ColLocalPort, true, &names), "syslog");
 }
 
+// Interface names of the test's own, each counted as it is asked for.
+int g_namesAsked = 0;
+std::string TestInterfaceName(uint32_t index)
+{
+    ++g_namesAsked;
+    return index == 2 ? "eth0" : index == 3 ? "wlp3s0" : std::to_string(index);
+}
+
+ConnKey Tcp6(const char* local, uint16_t localPort, const char* remote, uint16_t remotePort, uint32_t state,
+             uint32_t scopeId)
+{
+    ConnKey key;
+    key.family = IpFamily::V6;
+    key.localAddr6 = Addr6(local).bytes;
+    key.localPort = NetPort(localPort);
+    key.remoteAddr6 = Addr6(remote).bytes;
+    key.remotePort = NetPort(remotePort);
+    key.state = state;
+    key.scopeId = scopeId;
+    return key;
+}
+
+// A key bound to an interface names it after both of its IPv6 addresses; scope 0 and IPv4 keys
+// (whose scope field the tables never set) are written as ever.
+TEST(AddressText, ColumnTextsOfScopedIpv6Rows)
+{
+    ConnKey udp = Tcp6("fe80::aa:bbff:fecc:ddee", 546, "::", 0, 2, 2);
+    udp.udp = 1;
+    ConnKey v4 = Tcp(Addr(10, 0, 0, 2), 40000, Addr(10, 0, 0, 1), kFtpPort, 5);
+    v4.scopeId = 2;
+    struct Case
+    {
+        ConnKey key;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 2),
+         {"TCPv6", "fe80::1%eth0", "22", "fe80::2%eth0", "50000", "ESTABLISHED"}},
+        {Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 3),
+         {"TCPv6", "fe80::1%wlp3s0", "22", "fe80::2%wlp3s0", "50000", "ESTABLISHED"}},
+        {Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 0),
+         {"TCPv6", "fe80::1", "22", "fe80::2", "50000", "ESTABLISHED"}},
+        {Tcp6("2001:db8::1", 40000, "2001:db8::2", 80, 3, 2),
+         {"TCPv6", "2001:db8::1%eth0", "40000", "2001:db8::2%eth0", "80", "SYN_SENT"}},
+        {Tcp6("fe80::1", 8080, "fe80::9", 7, 2, 3),
+         {"TCPv6", "fe80::1%wlp3s0", "8080", "N/A", "N/A", "LISTEN"}},
+        {Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 9),
+         {"TCPv6", "fe80::1%9", "22", "fe80::2%9", "50000", "ESTABLISHED"}},
+        {Tcp6("::1", 631, "::", 0, 2, 0), {"TCPv6", "::1", "631", "N/A", "N/A", "LISTEN"}},
+        {udp, {"UDPv6", "fe80::aa:bbff:fecc:ddee%eth0", "546", "N/A", "N/A", "LISTEN"}},
+        {v4, {"TCP", "10.0.0.2", "40000", "10.0.0.1", "21", "ESTABLISHED"}},
+    };
+    InterfaceNameCache zones(TestInterfaceName);
+    for (const Case& c : cases) {
+        for (int column = 0; column < ConnColumnCount; ++column)
+            EXPECT_EQ(ConnColumnText(c.key, column, false, nullptr, &zones), c.texts[size_t(column)])
+                << "column " << column << " of " << c.texts[1];
+    }
+
+    // Without a cache the system names the interface: index 1 is the loopback in every namespace.
+    const ConnKey onLoopback = Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 1);
+    EXPECT_EQ(ConnColumnText(onLoopback, ColLocalAddress, false), "fe80::1%lo");
+    EXPECT_EQ(ConnColumnText(onLoopback, ColRemoteAddress, false), "fe80::2%lo");
+}
+
+// Each name is asked of its source once until Clear, so that a painted list costs no look-ups and
+// a renamed interface shows after the next refresh.
+TEST(AddressText, InterfaceNamesAreAskedOncePerClear)
+{
+    InterfaceNameCache zones(TestInterfaceName);
+    g_namesAsked = 0;
+    const ConnKey key = Tcp6("fe80::1", 22, "fe80::2", 50000, 5, 2);
+    for (int paint = 0; paint < 3; ++paint) {
+        EXPECT_EQ(ConnColumnText(key, ColLocalAddress, false, nullptr, &zones), "fe80::1%eth0");
+        EXPECT_EQ(ConnColumnText(key, ColRemoteAddress, false, nullptr, &zones), "fe80::2%eth0");
+    }
+    EXPECT_EQ(ScopedIp6Text(Addr6("fe80::3").bytes, 3, zones), "fe80::3%wlp3s0");
+    EXPECT_EQ(g_namesAsked, 2);
+    zones.Clear();
+    EXPECT_EQ(zones.Name(2), "eth0");
+    EXPECT_EQ(g_namesAsked, 3);
+    EXPECT_EQ(ScopedIp6Text(Addr6("fe80::3").bytes, 0, zones), "fe80::3");
+    EXPECT_EQ(g_namesAsked, 3);
+}
+
 TEST(AddressText, HostNamesTreatWildcardAndLoopbackApart)
 {
     const std::string host = ThisHostName();
@@ -164,6 +249,8 @@ TEST(AddressText, PropertyTextsJoinNameAndNumber)
     EXPECT_EQ(PropertyAddressText("127.0.0.1", true), host + " [127.0.0.1]");
     EXPECT_EQ(PropertyAddressText("127.0.0.1", false), "localhost [127.0.0.1]");
     EXPECT_EQ(PropertyAddressText("192.0.2.1", false), "192.0.2.1 [192.0.2.1]");
+    // A scoped list text: the address is looked up, the text is shown whole.
+    EXPECT_EQ(PropertyAddressText("::1%lo", false), "localhost [::1%lo]");
 
     struct Case
     {

@@ -98,10 +98,23 @@ struct Pieces
     }
 };
 
+// Interface names of the tests' own, so that no line depends on the host's interfaces.
+std::string TestInterfaceName(uint32_t index)
+{
+    switch (index) {
+    case 2:
+        return "eth0";
+    case 3:
+        return "wlp0s20f3";
+    default:
+        return std::to_string(index);
+    }
+}
+
 std::string Rows(const ConnSnapshot& snapshot, bool udp, bool convert, const RowFilter& passes = {})
 {
     Pieces out;
-    WriteRows(out.Out(), snapshot, udp, convert, passes);
+    WriteRows(out.Out(), snapshot, udp, convert, passes, TestInterfaceName);
     return out.Text();
 }
 
@@ -249,8 +262,8 @@ TEST_F(ConnReportTest, EveryRowOfTheTableKeepsItsLine)
 }
 
 // IPv6 rows follow the IPv4 rows of their protocol. The IPv4 lines are what they were; the IPv6 lines
-// line up among themselves, each address column as wide as its longest address among them, and the
-// other columns as in IPv4 lines (long port names and states written whole).
+// line up among themselves, each address column as wide as its longest address (with its interface)
+// among them, and the other columns as in IPv4 lines (long port names and states written whole).
 TEST_F(ConnReportTest, BothFamiliesInOneBlockWithTheIpv6ColumnsWidened)
 {
     const uint32_t lo = InetAddr("127.0.0.1");
@@ -273,28 +286,79 @@ TEST_F(ConnReportTest, BothFamiliesInOneBlockWithTheIpv6ColumnsWidened)
     EXPECT_EQ(Rows(tcpRows, false, false),
               "     TCP,        0.0.0.0,           22,            N/A,          N/A,   LISTEN\n"
               "     TCP,      127.0.0.1,           22,      127.0.0.1,        50000, ESTABLISHED\n"
-              "   TCPv6,                  ::,           22,              N/A,          N/A,   LISTEN\n"
-              "   TCPv6,                 ::1,         8080,              N/A,          N/A,   LISTEN\n"
-              "   TCPv6, 2001:db8:85a3::7334,           22, 2001:db8:ff::2:3,        50123, ESTABLISHED\n"
-              "   TCPv6,             fe80::1,        49152,          fe80::2,          443, TIME_WAIT\n");
+              "   TCPv6,                  ::,           22,               N/A,          N/A,   LISTEN\n"
+              "   TCPv6,                 ::1,         8080,               N/A,          N/A,   LISTEN\n"
+              "   TCPv6, 2001:db8:85a3::7334,           22,  2001:db8:ff::2:3,        50123, ESTABLISHED\n"
+              "   TCPv6,   fe80::1%wlp0s20f3,        49152, fe80::2%wlp0s20f3,          443, TIME_WAIT\n");
     EXPECT_EQ(Rows(tcpRows, false, true),
               "     TCP,        0.0.0.0,          ssh,            N/A,          N/A,   LISTEN\n"
               "     TCP,      127.0.0.1,          ssh,      127.0.0.1,        50000, ESTABLISHED\n"
-              "   TCPv6,                  ::,          ssh,              N/A,          N/A,   LISTEN\n"
-              "   TCPv6,                 ::1,     http-alt,              N/A,          N/A,   LISTEN\n"
-              "   TCPv6, 2001:db8:85a3::7334,          ssh, 2001:db8:ff::2:3,        50123, ESTABLISHED\n"
-              "   TCPv6,             fe80::1,        49152,          fe80::2,        https, TIME_WAIT\n");
+              "   TCPv6,                  ::,          ssh,               N/A,          N/A,   LISTEN\n"
+              "   TCPv6,                 ::1,     http-alt,               N/A,          N/A,   LISTEN\n"
+              "   TCPv6, 2001:db8:85a3::7334,          ssh,  2001:db8:ff::2:3,        50123, ESTABLISHED\n"
+              "   TCPv6,   fe80::1%wlp0s20f3,        49152, fe80::2%wlp0s20f3,        https, TIME_WAIT\n");
 
     const ConnSnapshot udpRows = ReportRows(udp, udp6);
     ASSERT_EQ(udpRows.size(), udp.size() + udp6.size());
-    EXPECT_EQ(Rows(udpRows, true, true),
-              "     UDP,        0.0.0.0,       domain,            N/A,          N/A,   LISTEN\n"
-              "   UDPv6,                      ::,       domain,            N/A,          N/A,   LISTEN\n"
-              "   UDPv6, fe80::aa:bbff:fecc:ddee, dhcpv6-client,            N/A,          N/A,   LISTEN\n");
+    EXPECT_EQ(
+        Rows(udpRows, true, true),
+        "     UDP,        0.0.0.0,       domain,            N/A,          N/A,   LISTEN\n"
+        "   UDPv6,                           ::,       domain,            N/A,          N/A,   LISTEN\n"
+        "   UDPv6, fe80::aa:bbff:fecc:ddee%eth0, dhcpv6-client,            N/A,          N/A,   LISTEN\n");
 
     // Without IPv6 rows nothing changes, whichever reader made the rows.
     EXPECT_EQ(Rows(ReportRows(tcp, {}), false, false), Rows(ReportRows(tcp), false, false));
     EXPECT_EQ(Rows(ReportRows(udp, {}), true, false), Rows(ReportRows(udp), true, false));
+}
+
+// Rows bound to an interface name it after both addresses, so that the same endpoints on two
+// interfaces are two lines apart; the zones widen the columns as any address does. Rows of scope 0
+// are written as before, whatever their addresses.
+TEST_F(ConnReportTest, ScopedIpv6LinesNameTheirInterface)
+{
+    ConnKey onEth0 = Tcp6("fe80::1", 22, "fe80::2", 50000, MIB_TCP_STATE_ESTAB);
+    onEth0.scopeId = 2;
+    ConnKey onOther = onEth0;
+    onOther.scopeId = 3;
+    ConnKey boundGlobal = Tcp6("2001:db8::1", 40000, "2001:db8::2", 80, MIB_TCP_STATE_SYN_SENT);
+    boundGlobal.scopeId = 2; // bound to the device: the kernel names its interface too
+    ConnKey gone = onEth0;
+    gone.scopeId = 9; // no such interface
+    ConnKey listener = Tcp6("fe80::1", 8080, "::", 0, MIB_TCP_STATE_LISTEN);
+    listener.scopeId = 3;
+    const ConnSnapshot tcp = {
+        Tcp("10.0.0.1", 22, "10.0.0.2", 50000, MIB_TCP_STATE_ESTAB),
+        onEth0,
+        onOther,
+        Tcp6("fe80::1", 22, "fe80::2", 50000, MIB_TCP_STATE_ESTAB),
+        boundGlobal,
+        gone,
+        listener,
+    };
+    EXPECT_EQ(Rows(tcp, false, false),
+              "     TCP,       10.0.0.1,           22,       10.0.0.2,        50000, ESTABLISHED\n"
+              "   TCPv6,      fe80::1%eth0,           22,      fe80::2%eth0,        50000, ESTABLISHED\n"
+              "   TCPv6, fe80::1%wlp0s20f3,           22, fe80::2%wlp0s20f3,        50000, ESTABLISHED\n"
+              "   TCPv6,           fe80::1,           22,           fe80::2,        50000, ESTABLISHED\n"
+              "   TCPv6,  2001:db8::1%eth0,        40000,  2001:db8::2%eth0,           80, SYN_SENT\n"
+              "   TCPv6,         fe80::1%9,           22,         fe80::2%9,        50000, ESTABLISHED\n"
+              "   TCPv6, fe80::1%wlp0s20f3,         8080,               N/A,          N/A,   LISTEN\n");
+
+    ConnKey udp = Udp6("fe80::aa:bbff:fecc:ddee", 546);
+    udp.scopeId = 2;
+    EXPECT_EQ(
+        Rows({Udp("0.0.0.0", 53), udp, Udp6("::", 53)}, true, false),
+        "     UDP,        0.0.0.0,           53,            N/A,          N/A,   LISTEN\n"
+        "   UDPv6, fe80::aa:bbff:fecc:ddee%eth0,          546,            N/A,          N/A,   LISTEN\n"
+        "   UDPv6,                           ::,           53,            N/A,          N/A,   LISTEN\n");
+
+    // The system's own names when no source is given: index 1 is the loopback in every namespace.
+    ConnKey onLoopback = onEth0;
+    onLoopback.scopeId = 1;
+    Pieces out;
+    WriteRows(out.Out(), {onLoopback}, false, false, {});
+    EXPECT_EQ(out.Text(),
+              "   TCPv6,     fe80::1%lo,           22,     fe80::2%lo,        50000, ESTABLISHED\n");
 }
 
 // The filter sees every row in snapshot order, IPv6 rows without a remote end cleared; the lines it

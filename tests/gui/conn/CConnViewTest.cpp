@@ -427,7 +427,8 @@ protected:
         return state;
     }
 
-    const MibTcp6Row kLinkLocal6 = Tcp6("fe80::1", 40000, "fe80::2:3", 22, MIB_TCP_STATE_ESTAB, 2);
+    // On the loopback, index 1 in every namespace, so that its texts name the same interface on any host.
+    const MibTcp6Row kLinkLocal6 = Tcp6("fe80::1", 40000, "fe80::2:3", 22, MIB_TCP_STATE_ESTAB, 1);
     const MibTcp6Row kListen6 = Tcp6("::", 80, "::", 0, MIB_TCP_STATE_LISTEN);
     const MibUdp6Row kMdns6 = Udp6("2001:db8::53", 5353);
 
@@ -440,7 +441,7 @@ protected:
     const RowTable kBothRows = {
         {"TCP", "10.0.0.1", "40000", "10.0.0.2", "80", "ESTABLISHED"},
         {"TCP", "0.0.0.0", "21", "N/A", "N/A", "LISTEN"},
-        {"TCPv6", "fe80::1", "40000", "fe80::2:3", "22", "ESTABLISHED"},
+        {"TCPv6", "fe80::1%lo", "40000", "fe80::2:3%lo", "22", "ESTABLISHED"},
         {"TCPv6", "::", "80", "N/A", "N/A", "LISTEN"},
         {"UDP", "0.0.0.0", "53", "N/A", "N/A", "LISTEN"},
         {"UDPv6", "2001:db8::53", "5353", "N/A", "N/A", "LISTEN"},
@@ -455,7 +456,7 @@ TEST_F(ConnViewIpv6Test, RowsOfBothFamiliesShowTheirProtocolsAndAddressesAndAreC
         << m_view->StatusText().toStdString();
     EXPECT_EQ(m_view->SelectionRemoteAddress(), "N/A");
     Select({2});
-    EXPECT_EQ(m_view->SelectionRemoteAddress(), "fe80::2:3");
+    EXPECT_EQ(m_view->SelectionRemoteAddress(), "fe80::2:3%lo"); // as ping takes it
 }
 
 // The commands find an IPv6 row's item by the key its row carries, interface included.

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvale {
+
+// The name of the interface with this index in the calling thread's network namespace ("eth0"),
+// or the index in decimal when no interface has it (gone since the table was read).
+std::string InterfaceName(uint32_t index);
+
+} // namespace corvale
