@@ -64,7 +64,7 @@ bool Grow(benchmark::State& state, SocketLoad& load, size_t sockets)
 
 template <class Stats>
 void ReadCounters(benchmark::State& state, SocketLoad& load, size_t sockets, int (IpHelper::*read)(Stats&),
-                  const char* count, uint32_t Stats::*field)
+                  const char* count, uint64_t Stats::*field)
 {
     if (!Grow(state, load, sockets))
         return;

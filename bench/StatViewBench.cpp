@@ -109,12 +109,12 @@ void BM_RefreshRealCounters(benchmark::State& state, bench::SocketLoad* load, bo
     state.counters["sockets"] = double(load->Sockets());
 }
 
-// A record of 32-bit counters holding first, first + 1, ... in field order.
-template <class Record> Record Counting(uint32_t first)
+// A record of 64-bit counters holding first, first + 1, ... in field order.
+template <class Record> Record Counting(uint64_t first)
 {
-    uint32_t values[sizeof(Record) / sizeof(uint32_t)];
+    uint64_t values[sizeof(Record) / sizeof(uint64_t)];
     for (size_t i = 0; i < std::size(values); ++i)
-        values[i] = first + uint32_t(i);
+        values[i] = first + uint64_t(i);
     Record record;
     std::memcpy(&record, values, sizeof record);
     return record;

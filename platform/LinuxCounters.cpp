@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kSnmpPath = "/proc/thread-self/net/snmp";
 constexpr const char* kSockstatPath = "/proc/thread-self/net/sockstat";
 constexpr const char* kSockstat6Path = "/proc/thread-self/net/sockstat6";
+constexpr const char* kSnmp6Path = "/proc/thread-self/net/snmp6";
 
 // These files are a few kilobytes; anything far larger is not what the kernel writes.
 constexpr int64_t kMaxCounterFile = int64_t(1) << 20;
@@ -56,6 +57,14 @@ int ReadCounters(Stats& stats, int (*parse)(std::string_view, Stats&), Derive de
 
 } // namespace
 
+int AddUdp6Counters(const char* snmp6Path, MibUdpStats& udp)
+{
+    std::string snmp6;
+    if (int rc = ReadKernelFile(snmp6Path, snmp6, kMaxCounterFile))
+        return rc == ENOENT ? 0 : rc;
+    return AddUdp6FromSnmp6(snmp6, udp);
+}
+
 int LinuxIpHelper::GetTcpStatistics(MibTcpStats& stats)
 {
     return ReadCounters(stats, TcpStatsFromSnmp, [](MibTcpStats& tcp) {
@@ -69,6 +78,8 @@ int LinuxIpHelper::GetTcpStatistics(MibTcpStats& stats)
 int LinuxIpHelper::GetUdpStatistics(MibUdpStats& stats)
 {
     return ReadCounters(stats, UdpStatsFromSnmp, [](MibUdpStats& udp) {
+        if (int rc = AddUdp6Counters(kSnmp6Path, udp))
+            return rc;
         SocketCounts counts;
         const int rc = ReadSocketCounts(counts);
         udp.dwNumAddrs = counts.udpRows;

@@ -31,4 +31,10 @@ public:
     bool ReadsMayBlock() const override { return true; }
 };
 
+// Adds the IPv6 UDP counters of the snmp6 file at the path to the record's, as GetUdpStatistics does
+// with the calling thread's namespace's file. A kernel without IPv6 has no such file: then nothing is
+// added and the record holds IPv4 alone. 0, or an errno value (EBADMSG for a malformed file) with the
+// record as it was.
+int AddUdp6Counters(const char* snmp6Path, MibUdpStats& udp);
+
 } // namespace corvale

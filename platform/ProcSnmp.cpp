@@ -3,7 +3,9 @@
 #include "platform/TextScan.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <span>
+#include <string>
 
 namespace corvale {
 
@@ -13,7 +15,7 @@ namespace {
 template <class Record> struct Field
 {
     std::string_view name;
-    uint32_t Record::*member;
+    uint64_t Record::*member;
 };
 
 constexpr Field<MibTcpStats> kTcpFields[] = {
@@ -62,6 +64,9 @@ constexpr Field<MibIpStats> kIpFields[] = {
     {"FragCreates", &MibIpStats::dwFragCreates},
 };
 
+// snmp6 names the IPv6 UDP counters as the Udp block of snmp names them, after this.
+constexpr std::string_view kUdp6Prefix = "Udp6";
+
 // The ICMP counters of one direction; the kernel's names put "In" or "Out" before these.
 constexpr Field<MibIcmpStats> kIcmpFields[] = {
     {"Msgs", &MibIcmpStats::dwMsgs},
@@ -90,8 +95,13 @@ bool SplitLabel(std::string_view line, std::string_view& label, std::string_view
     return true;
 }
 
-// A decimal integer with an optional minus sign, to its low 64 bits: arithmetic modulo 2^64 keeps
-// the low 32 bits exact however long the number is.
+// The kernel prints its counters unsigned and a few values signed (MaxConn -1): the most negative
+// number a signed 64-bit value holds is -2^63.
+constexpr uint64_t kMostNegativeMagnitude = uint64_t(1) << 63;
+constexpr uint64_t kDecimalBase = 10;
+
+// A decimal integer that fits in 64 bits: 0 to 2^64 - 1, or with a minus sign down to -2^63, taken
+// modulo 2^64. A longer number is no counter the kernel can print: cutting it would show a wrong count.
 bool ParseInteger(std::string_view word, uint64_t& value)
 {
     const bool negative = !word.empty() && word.front() == '-';
@@ -103,8 +113,13 @@ bool ParseInteger(std::string_view word, uint64_t& value)
     for (const char c : word) {
         if (c < '0' || c > '9')
             return false;
-        v = v * 10 + uint64_t(c - '0');
+        const auto digit = uint64_t(c - '0');
+        if (v > (UINT64_MAX - digit) / kDecimalBase)
+            return false;
+        v = v * kDecimalBase + digit;
     }
+    if (negative && v > kMostNegativeMagnitude)
+        return false;
     value = negative ? uint64_t(0) - v : v;
     return true;
 }
@@ -128,7 +143,7 @@ int FromBlock(std::string_view snmp, std::string_view label, const Field<Record>
 
 } // namespace
 
-uint32_t SnmpBlock::Value(std::string_view name) const
+uint64_t SnmpBlock::Value(std::string_view name) const
 {
     for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
         if (names[i] == name)
@@ -159,7 +174,7 @@ int FindSnmpBlock(std::string_view text, std::string_view label, SnmpBlock& bloc
                 block = {};
                 return EBADMSG;
             }
-            block.values.push_back(static_cast<uint32_t>(value));
+            block.values.push_back(value);
         }
         if (block.names.size() != block.values.size()) {
             block = {};
@@ -197,6 +212,37 @@ int IcmpFromSnmp(std::string_view snmp, MibIcmp& stats)
         name.assign("Out").append(field.name);
         stats.out.*field.member = block.Value(name);
     }
+    return 0;
+}
+
+int FindSnmp6Value(std::string_view snmp6, std::string_view name, uint64_t& value)
+{
+    while (!snmp6.empty()) {
+        bool whole = false;
+        std::string_view line = NextLine(snmp6, &whole);
+        if (NextWord(line) != name)
+            continue;
+        // The kernel ends every line: one without its newline was cut, maybe inside the number.
+        const std::string_view number = NextWord(line);
+        if (!whole || !NextWord(line).empty() || !ParseInteger(number, value))
+            return EBADMSG;
+        return 0;
+    }
+    return EBADMSG;
+}
+
+int AddUdp6FromSnmp6(std::string_view snmp6, MibUdpStats& stats)
+{
+    uint64_t values[std::size(kUdpFields)] = {};
+    std::string name;
+    for (size_t i = 0; i < std::size(kUdpFields); ++i) {
+        name.assign(kUdp6Prefix).append(kUdpFields[i].name);
+        if (int rc = FindSnmp6Value(snmp6, name, values[i]))
+            return rc;
+    }
+    // Counters wrap modulo 2^64 as the kernel's own do.
+    for (size_t i = 0; i < std::size(kUdpFields); ++i)
+        stats.*kUdpFields[i].member += values[i];
     return 0;
 }
 

@@ -16,16 +16,16 @@ namespace corvale {
 struct SnmpBlock
 {
     std::vector<std::string_view> names; // views into the text read
-    std::vector<uint32_t> values;
+    std::vector<uint64_t> values;
 
     // The value of the named field, 0 when the block has no such field.
-    uint32_t Value(std::string_view name) const;
+    uint64_t Value(std::string_view name) const;
 };
 
-// The first block with the label (the text before the colon). Values keep their low 32 bits, as the
-// MIB's 32-bit counters wrap, so that a negative value (-1 for "no fixed limit") becomes 0xFFFFFFFF.
-// EBADMSG when there is no such block, its value line is missing, cut short (no newline) or holds
-// another number of values than its header names, or a value is no integer.
+// The first block with the label (the text before the colon). Values are whole 64-bit numbers; a
+// negative one (-1 for "no fixed limit") is taken modulo 2^64, so -1 becomes UINT64_MAX. EBADMSG when
+// there is no such block, its value line is missing, cut short (no newline) or holds another number
+// of values than its header names, or a value is no integer or does not fit in 64 bits.
 int FindSnmpBlock(std::string_view text, std::string_view label, SnmpBlock& block);
 
 // The counters of /proc/net/snmp by field name, in the records' MIB order. The counts that the MIB
@@ -35,6 +35,16 @@ int TcpStatsFromSnmp(std::string_view snmp, MibTcpStats& stats);
 int UdpStatsFromSnmp(std::string_view snmp, MibUdpStats& stats);
 int IpStatsFromSnmp(std::string_view snmp, MibIpStats& stats);
 int IcmpFromSnmp(std::string_view snmp, MibIcmp& stats);
+
+// The value of the named counter in /proc/net/snmp6, whose lines each hold a name and a value
+// ("Udp6InDatagrams                 \t12"). EBADMSG when no whole line has the name or its value is
+// no integer that fits in 64 bits.
+int FindSnmp6Value(std::string_view snmp6, std::string_view name, uint64_t& value);
+
+// Adds the IPv6 UDP counters of snmp6 (Udp6InDatagrams, Udp6NoPorts, Udp6InErrors,
+// Udp6OutDatagrams) to the record's, which then count both families. 0, or EBADMSG with the record
+// as it was.
+int AddUdp6FromSnmp6(std::string_view snmp6, MibUdpStats& stats);
 
 // The value after key on the line with the label in /proc/net/sockstat or sockstat6
 // ("TCP: inuse 3 orphan 0 tw 1 alloc 5 mem 25"), a negative one as 0; EBADMSG when the line or key

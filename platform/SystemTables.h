@@ -10,78 +10,81 @@ namespace corvale {
 // in network byte order; IPv6 addresses 16 bytes in network order. Counters and speeds that the
 // system keeps in 64 bits are held in 64 bits.
 
+// MaxConn of a dynamic maximum: the kernel prints it signed as -1, the all-ones value of the field.
+inline constexpr uint64_t kDynamicMaxConn = UINT64_MAX;
+
 // The TCP MIB counters in their MIB order.
 struct MibTcpStats
 {
-    uint32_t dwRtoAlgorithm = 0;
-    uint32_t dwRtoMin = 0;
-    uint32_t dwRtoMax = 0;
-    uint32_t dwMaxConn = 0; // 0xFFFFFFFF: a dynamic maximum
-    uint32_t dwActiveOpens = 0;
-    uint32_t dwPassiveOpens = 0;
-    uint32_t dwAttemptFails = 0;
-    uint32_t dwEstabResets = 0;
-    uint32_t dwCurrEstab = 0;
-    uint32_t dwInSegs = 0;
-    uint32_t dwOutSegs = 0;
-    uint32_t dwRetransSegs = 0;
-    uint32_t dwInErrs = 0;
-    uint32_t dwOutRsts = 0;
-    uint32_t dwNumConns = 0;
+    uint64_t dwRtoAlgorithm = 0;
+    uint64_t dwRtoMin = 0;
+    uint64_t dwRtoMax = 0;
+    uint64_t dwMaxConn = 0; // kDynamicMaxConn: a dynamic maximum
+    uint64_t dwActiveOpens = 0;
+    uint64_t dwPassiveOpens = 0;
+    uint64_t dwAttemptFails = 0;
+    uint64_t dwEstabResets = 0;
+    uint64_t dwCurrEstab = 0;
+    uint64_t dwInSegs = 0;
+    uint64_t dwOutSegs = 0;
+    uint64_t dwRetransSegs = 0;
+    uint64_t dwInErrs = 0;
+    uint64_t dwOutRsts = 0;
+    uint64_t dwNumConns = 0;
 };
 
 struct MibUdpStats
 {
-    uint32_t dwInDatagrams = 0;
-    uint32_t dwNoPorts = 0;
-    uint32_t dwInErrors = 0;
-    uint32_t dwOutDatagrams = 0;
-    uint32_t dwNumAddrs = 0;
+    uint64_t dwInDatagrams = 0;
+    uint64_t dwNoPorts = 0;
+    uint64_t dwInErrors = 0;
+    uint64_t dwOutDatagrams = 0;
+    uint64_t dwNumAddrs = 0;
 };
 
 struct MibIpStats
 {
-    uint32_t dwForwarding = 0; // 1 forwarding, 2 not
-    uint32_t dwDefaultTTL = 0;
-    uint32_t dwInReceives = 0;
-    uint32_t dwInHdrErrors = 0;
-    uint32_t dwInAddrErrors = 0;
-    uint32_t dwForwDatagrams = 0;
-    uint32_t dwInUnknownProtos = 0;
-    uint32_t dwInDiscards = 0;
-    uint32_t dwInDelivers = 0;
-    uint32_t dwOutRequests = 0;
-    uint32_t dwRoutingDiscards = 0;
-    uint32_t dwOutDiscards = 0;
-    uint32_t dwOutNoRoutes = 0;
-    uint32_t dwReasmTimeout = 0;
-    uint32_t dwReasmReqds = 0;
-    uint32_t dwReasmOks = 0;
-    uint32_t dwReasmFails = 0;
-    uint32_t dwFragOks = 0;
-    uint32_t dwFragFails = 0;
-    uint32_t dwFragCreates = 0;
-    uint32_t dwNumIf = 0;
-    uint32_t dwNumAddr = 0;
-    uint32_t dwNumRoutes = 0;
+    uint64_t dwForwarding = 0; // 1 forwarding, 2 not
+    uint64_t dwDefaultTTL = 0;
+    uint64_t dwInReceives = 0;
+    uint64_t dwInHdrErrors = 0;
+    uint64_t dwInAddrErrors = 0;
+    uint64_t dwForwDatagrams = 0;
+    uint64_t dwInUnknownProtos = 0;
+    uint64_t dwInDiscards = 0;
+    uint64_t dwInDelivers = 0;
+    uint64_t dwOutRequests = 0;
+    uint64_t dwRoutingDiscards = 0;
+    uint64_t dwOutDiscards = 0;
+    uint64_t dwOutNoRoutes = 0;
+    uint64_t dwReasmTimeout = 0;
+    uint64_t dwReasmReqds = 0;
+    uint64_t dwReasmOks = 0;
+    uint64_t dwReasmFails = 0;
+    uint64_t dwFragOks = 0;
+    uint64_t dwFragFails = 0;
+    uint64_t dwFragCreates = 0;
+    uint64_t dwNumIf = 0;
+    uint64_t dwNumAddr = 0;
+    uint64_t dwNumRoutes = 0;
 };
 
 // One direction of the ICMP counters.
 struct MibIcmpStats
 {
-    uint32_t dwMsgs = 0;
-    uint32_t dwErrors = 0;
-    uint32_t dwDestUnreachs = 0;
-    uint32_t dwTimeExcds = 0;
-    uint32_t dwParmProbs = 0;
-    uint32_t dwSrcQuenchs = 0;
-    uint32_t dwRedirects = 0;
-    uint32_t dwEchos = 0;
-    uint32_t dwEchoReps = 0;
-    uint32_t dwTimestamps = 0;
-    uint32_t dwTimestampReps = 0;
-    uint32_t dwAddrMasks = 0;
-    uint32_t dwAddrMaskReps = 0;
+    uint64_t dwMsgs = 0;
+    uint64_t dwErrors = 0;
+    uint64_t dwDestUnreachs = 0;
+    uint64_t dwTimeExcds = 0;
+    uint64_t dwParmProbs = 0;
+    uint64_t dwSrcQuenchs = 0;
+    uint64_t dwRedirects = 0;
+    uint64_t dwEchos = 0;
+    uint64_t dwEchoReps = 0;
+    uint64_t dwTimestamps = 0;
+    uint64_t dwTimestampReps = 0;
+    uint64_t dwAddrMasks = 0;
+    uint64_t dwAddrMaskReps = 0;
 };
 
 struct MibIcmp

@@ -89,7 +89,7 @@ void StatModel::RefreshBlock(StatProtocol protocol, const StatBlockValues& value
     m_rows.SetRedraw(false);
     for (int k = 0; k < kStatBlockSize[size_t(protocol)]; ++k) {
         Row& row = At(protocol, k);
-        const uint32_t value = values[size_t(k)];
+        const uint64_t value = values[size_t(k)];
         if (!row.shown) {
             row.lastValue = value;
             m_rows.InsertRow(

@@ -23,7 +23,8 @@ public:
     {
         bool shown = false; // the row has an item in the list
         std::string label;
-        uint32_t lastValue = 0xFFFFFFFF;
+        // The value its item shows; meaningful only while shown, since any value is a counter's.
+        uint64_t lastValue = 0;
     };
 
     explicit StatModel(StatRowSink& rows);

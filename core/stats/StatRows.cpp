@@ -46,22 +46,21 @@ constexpr const char* kCaptions[] = {"TCP Statistics", "UDP Statistics", "IP Sta
 constexpr int kRtoAlgorithmRow = 0;
 constexpr int kMaxConnRow = 3;
 constexpr int kForwardingRow = 0;
-constexpr uint32_t kRtoConstant = 2;
-constexpr uint32_t kRtoMilStd1778 = 3;
-constexpr uint32_t kRtoVanJacobson = 4;
-constexpr uint32_t kDynamicMaxConn = 0xFFFFFFFF;
-constexpr uint32_t kForwarding = 1;
+constexpr uint64_t kRtoConstant = 2;
+constexpr uint64_t kRtoMilStd1778 = 3;
+constexpr uint64_t kRtoVanJacobson = 4;
+constexpr uint64_t kForwarding = 1;
 
-StatBlockValues Block(std::initializer_list<uint32_t> values)
+StatBlockValues Block(std::initializer_list<uint64_t> values)
 {
     StatBlockValues block{};
     size_t i = 0;
-    for (const uint32_t v : values)
+    for (const uint64_t v : values)
         block[i++] = v;
     return block;
 }
 
-std::string RtoAlgorithmText(uint32_t value)
+std::string RtoAlgorithmText(uint64_t value)
 {
     switch (value) {
     case kRtoConstant:
@@ -123,7 +122,7 @@ StatBlockValues StatValuesOf(const MibIcmp& s)
     StatBlockValues block{};
     size_t i = 0;
     for (const MibIcmpStats* side : {&s.in, &s.out}) {
-        for (const uint32_t v :
+        for (const uint64_t v :
              {side->dwMsgs, side->dwErrors, side->dwDestUnreachs, side->dwTimeExcds, side->dwParmProbs,
               side->dwSrcQuenchs, side->dwRedirects, side->dwEchos, side->dwEchoReps, side->dwTimestamps,
               side->dwTimestampReps, side->dwAddrMasks, side->dwAddrMaskReps})
@@ -132,8 +131,9 @@ StatBlockValues StatValuesOf(const MibIcmp& s)
     return block;
 }
 
-// Counters are shown unsigned: a count of 2^31 or more is a large count, not a negative one.
-std::string StatValueText(StatProtocol protocol, int number, uint32_t value)
+// Counters are shown whole and unsigned: a count of 2^31 or 2^32 or more is a large count, neither
+// a negative nor a wrapped one.
+std::string StatValueText(StatProtocol protocol, int number, uint64_t value)
 {
     if (protocol == StatTcp && number == kRtoAlgorithmRow)
         return RtoAlgorithmText(value);

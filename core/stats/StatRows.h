@@ -14,7 +14,7 @@ const char* StatBlockName(StatProtocol protocol);
 // The catalog entries of a block's row labels, in row order.
 std::span<const StatText> StatBlockLabels(StatProtocol protocol);
 
-// The records' 32-bit counters in their declared order (ICMP: the incoming ones, then the outgoing).
+// The records' counters in their declared order (ICMP: the incoming ones, then the outgoing).
 StatBlockValues StatValuesOf(const MibTcpStats& stats);
 StatBlockValues StatValuesOf(const MibUdpStats& stats);
 StatBlockValues StatValuesOf(const MibIpStats& stats);
@@ -22,7 +22,7 @@ StatBlockValues StatValuesOf(const MibIcmp& stats);
 
 // The State column's text of counter `number` of a block: the RTO algorithm's name, "Variable" for a
 // dynamic maximum of connections, "Yes" or "No" for forwarding, else the counter as an unsigned number.
-std::string StatValueText(StatProtocol protocol, int number, uint32_t value);
+std::string StatValueText(StatProtocol protocol, int number, uint64_t value);
 
 // The caption of the view's caption strip in a display mode.
 std::string StatCaption(int mode);

@@ -44,7 +44,7 @@ enum StatColumn : int
 };
 
 // A block's counters in the order of its record; the first kStatBlockSize entries count.
-using StatBlockValues = std::array<uint32_t, kStatMaxBlockSize>;
+using StatBlockValues = std::array<uint64_t, kStatMaxBlockSize>;
 
 // The text and background colour of each block's rows, COLORREF values, by StatProtocol.
 struct StatColors

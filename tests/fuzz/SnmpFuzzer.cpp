@@ -1,5 +1,6 @@
 // The kernel's counter texts: a block read by name holds as many values as names, each record
-// field is its block's value of that name, and every record read fails exactly when its block does.
+// field is its block's value of that name, and every record read fails exactly when its block does;
+// the snmp6 counters are added all or none.
 #include "FuzzCheck.h"
 #include "platform/ProcSnmp.h"
 
@@ -35,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (icmpBlockRc == 0)
         FUZZ_CHECK(icmp.out.dwAddrMaskReps == icmpBlock.Value("OutAddrMaskReps"));
+
+    // The same text as snmp6: the four IPv6 UDP counters are added whole or not at all.
+    MibUdpStats udp6;
+    const int udp6Rc = AddUdp6FromSnmp6(text, udp6);
+    FUZZ_CHECK(udp6Rc == 0 || udp6Rc == EBADMSG);
+    uint64_t outDatagrams6 = 0;
+    const int outRc = FindSnmp6Value(text, "Udp6OutDatagrams", outDatagrams6);
+    if (udp6Rc == 0)
+        FUZZ_CHECK(outRc == 0 && udp6.dwOutDatagrams == outDatagrams6);
+    else
+        FUZZ_CHECK(udp6.dwOutDatagrams == 0 && udp6.dwInDatagrams == 0);
 
     // The same text as sockstat: counts come out or the call fails, whichever file it is.
     SocketCounts counts;

@@ -69,7 +69,7 @@ protected:
     template <class Count>
     void ExpectSameCount(Count count, const std::vector<std::string>& argv, size_t header)
     {
-        uint32_t ours = 0;
+        uint64_t ours = 0;
         size_t theirs = 0;
         for (int attempt = 0; attempt < 50; ++attempt) {
             ours = count();
@@ -85,7 +85,7 @@ protected:
 TEST_F(SystemCountersNetns, ConnectionsMoveTheOpenCountersAndTheRowCountIsWhatSsLists)
 {
     const MibTcpStats before = Read(&IpHelper::GetTcpStatistics);
-    EXPECT_EQ(before.dwMaxConn, 0xFFFFFFFFu); // Linux has no fixed limit and prints -1
+    EXPECT_EQ(before.dwMaxConn, kDynamicMaxConn); // Linux has no fixed limit and prints -1
     Fd listener = Listen("127.0.0.1", 40100);
     Fd listener6 = Listen("::1", 40101, true);
     Fd dual = Listen("::", 40102);
@@ -145,6 +145,49 @@ TEST_F(SystemCountersNetns, DatagramsMoveTheUdpCountersAndTheRowCountIsWhatSsLis
     EXPECT_EQ(after.dwNoPorts - before.dwNoPorts, 1u);
     ExpectSameCount([&] { return Read(&IpHelper::GetUdpStatistics).dwNumAddrs; }, {"ss", "-uan"}, 1);
     EXPECT_EQ(after.dwNumAddrs, 5u);
+}
+
+// The UDP block counts both families, as the TCP block does: IPv6 datagrams move it as IPv4 ones do,
+// and a datagram to an IPv4-mapped address of a dual socket is IPv4 traffic, counted once.
+TEST_F(SystemCountersNetns, Ipv6DatagramsMoveTheUdpCountersToo)
+{
+    Fd receiver6, sender6, dual, sender;
+    Inside([&] {
+        receiver6 = UdpBind("::1", 40210, true);
+        sender6 = UdpBind("::1", 40211, true);
+        dual = UdpBind("::", 40212);
+        sender = UdpBind("127.0.0.1", 40213);
+    });
+    ASSERT_TRUE(receiver6.Valid() && sender6.Valid() && dual.Valid() && sender.Valid());
+    const MibUdpStats before = Read(&IpHelper::GetUdpStatistics);
+
+    constexpr uint32_t kDatagrams6 = 4;
+    const auto send6 = [&](uint16_t port) {
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(port);
+        to.sin6_addr = in6addr_loopback;
+        return sendto(sender6.Get(), "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    };
+    for (uint32_t i = 0; i < kDatagrams6; ++i)
+        ASSERT_EQ(send6(40210), 1);
+    ASSERT_EQ(send6(40299), 1); // nobody there
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(40212);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(sendto(sender.Get(), "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
+    char byte;
+    for (uint32_t i = 0; i < kDatagrams6; ++i)
+        ASSERT_EQ(recv(receiver6.Get(), &byte, 1, 0), 1);
+    ASSERT_EQ(recv(dual.Get(), &byte, 1, 0), 1);
+
+    const MibUdpStats after = Read(&IpHelper::GetUdpStatistics);
+    EXPECT_EQ(after.dwOutDatagrams - before.dwOutDatagrams, kDatagrams6 + 1 + 1);
+    EXPECT_EQ(after.dwInDatagrams - before.dwInDatagrams, kDatagrams6 + 1);
+    EXPECT_EQ(after.dwNoPorts - before.dwNoPorts, 1u);
+    EXPECT_EQ(after.dwInErrors, before.dwInErrors);
+    EXPECT_EQ(after.dwNumAddrs, 4u);
 }
 
 TEST_F(SystemCountersNetns, PingsMoveTheEchoCounters)

@@ -357,7 +357,7 @@ TEST_F(CommandLineReport, ExitCodesAndStreams)
 // The counters, one a line; a protocol that cannot be read is told and left out, the others go out.
 TEST_F(CommandLineReport, StatisticsReportLinesAndExitCodes)
 {
-    m_ip.tcpStats.value.dwMaxConn = 0xFFFFFFFF;
+    m_ip.tcpStats.value.dwMaxConn = kDynamicMaxConn;
     m_ip.icmpStats.value.out.dwAddrMaskReps = 4000000000u;
     {
         Streams s;

@@ -91,14 +91,14 @@ const std::pair<const char*, const char*> kAllRows[] = {
     {"ICMP", "Address mask replies sent"},
 };
 
-// Fills a record of 32-bit counters with first, first + 1, ... in memory order, which is the order of
+// Fills a record of 64-bit counters with first, first + 1, ... in memory order, which is the order of
 // its declared fields.
-template <class Record> Record Counting(uint32_t first)
+template <class Record> Record Counting(uint64_t first)
 {
-    static_assert(sizeof(Record) % sizeof(uint32_t) == 0);
-    uint32_t values[sizeof(Record) / sizeof(uint32_t)];
+    static_assert(sizeof(Record) % sizeof(uint64_t) == 0);
+    uint64_t values[sizeof(Record) / sizeof(uint64_t)];
     for (size_t i = 0; i < std::size(values); ++i)
-        values[i] = first + uint32_t(i);
+        values[i] = first + uint64_t(i);
     Record record;
     std::memcpy(&record, values, sizeof record);
     return record;
@@ -168,7 +168,7 @@ TEST(StatRows, CountersAreTakenInTheRecordsOrder)
     {
         StatBlockValues values;
         int size;
-        uint32_t first;
+        uint64_t first;
     } cases[] = {
         {StatValuesOf(Counting<MibTcpStats>(1)), 15, 1},
         {StatValuesOf(Counting<MibUdpStats>(20)), 5, 20},
@@ -178,7 +178,7 @@ TEST(StatRows, CountersAreTakenInTheRecordsOrder)
     };
     for (const auto& c : cases) {
         for (int k = 0; k < kStatMaxBlockSize; ++k)
-            EXPECT_EQ(c.values[size_t(k)], k < c.size ? c.first + uint32_t(k) : 0u) << c.first << " " << k;
+            EXPECT_EQ(c.values[size_t(k)], k < c.size ? c.first + uint64_t(k) : 0u) << c.first << " " << k;
     }
     MibIcmp icmp;
     icmp.in.dwEchos = 7;
@@ -192,7 +192,7 @@ struct FormatCase
     const char* name;
     StatProtocol protocol;
     int number;
-    uint32_t value;
+    uint64_t value;
     const char* text;
 };
 
@@ -214,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"RtoMilStd", StatTcp, 0, 3, "MIL-STD-1778 Appendix B"},
                       FormatCase{"RtoVanJacobson", StatTcp, 0, 4, "Van Jacobson's Algorithm"},
                       FormatCase{"RtoOtherFive", StatTcp, 0, 5, "Other"},
-                      FormatCase{"RtoOtherAllOnes", StatTcp, 0, 0xFFFFFFFF, "Other"},
-                      FormatCase{"MaxConnVariable", StatTcp, 3, 0xFFFFFFFF, "Variable"},
+                      FormatCase{"RtoOtherAllOnes", StatTcp, 0, UINT64_MAX, "Other"},
+                      FormatCase{"MaxConnVariable", StatTcp, 3, kDynamicMaxConn, "Variable"},
+                      // In 64 bits the all-ones value of 32 bits is a count like any other.
+                      FormatCase{"MaxConnOf32BitsAllOnes", StatTcp, 3, 0xFFFFFFFF, "4294967295"},
                       FormatCase{"MaxConnZero", StatTcp, 3, 0, "0"},
                       FormatCase{"MaxConnNumber", StatTcp, 3, 4096, "4096"},
                       FormatCase{"ForwardingYes", StatIp, 0, 1, "Yes"},
@@ -224,10 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"RtoMinIsANumber", StatTcp, 1, 200, "200"},
                       // Counters of 2^31 and more are large counts, not negative ones.
                       FormatCase{"LargeCounter", StatTcp, 9, 2147483648u, "2147483648"},
-                      FormatCase{"LargestCounter", StatIcmp, 25, 0xFFFFFFFF, "4294967295"},
-                      FormatCase{"AllOnesOutsideMaxConn", StatTcp, 4, 0xFFFFFFFF, "4294967295"},
+                      // ... and those of 2^32 and more are shown whole, not wrapped.
+                      FormatCase{"CounterAbove32Bits", StatTcp, 9, 4294967396u, "4294967396"},
+                      FormatCase{"UdpCounterAbove32Bits", StatUdp, 0, 12345678901234u, "12345678901234"},
+                      FormatCase{"LargestCounter", StatIcmp, 25, UINT64_MAX, "18446744073709551615"},
+                      FormatCase{"AllOnesOutsideMaxConn", StatTcp, 4, UINT64_MAX, "18446744073709551615"},
                       FormatCase{"UdpRowZeroIsNoAlgorithm", StatUdp, 0, 2, "2"},
-                      FormatCase{"IpRowThreeIsNoMaxConn", StatIp, 3, 0xFFFFFFFF, "4294967295"},
+                      FormatCase{"IpRowThreeIsNoMaxConn", StatIp, 3, UINT64_MAX, "18446744073709551615"},
                       FormatCase{"TtlIsNoForwarding", StatIp, 1, 1, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -283,16 +288,18 @@ TEST_F(StatModelTest, OnlyChangedCountersAreRewritten)
     EXPECT_TRUE(m_rows.TakeOps().empty()) << "an unchanged list is not touched";
 
     m_ip.tcpStats.value.dwActiveOpens += 3;
+    m_ip.tcpStats.value.dwInSegs += uint64_t(1) << 32; // a change that 32 bits would not see
     m_ip.ipStats.value.dwForwarding = 1;
     m_ip.icmpStats.value.out.dwEchos = 0xFFFFFFFF;
     Update();
     const std::vector<Op> expected = {
         {Op::Value, 4, "107"},
+        {Op::Value, 9, "4294967405"},
         {Op::Value, 20, "Yes"},
         {Op::Value, 43 + 20, "4294967295"},
     };
     EXPECT_EQ(m_rows.TakeOps(), expected);
-    EXPECT_EQ(m_rows.inBatchOps, kStatRowCount + 3);
+    EXPECT_EQ(m_rows.inBatchOps, kStatRowCount + 4);
 }
 
 TEST_F(StatModelTest, DisplayFlagsPlaceTheBlocksOneAfterAnother)
@@ -459,6 +466,22 @@ TEST_F(StatModelTest, ARowInsertedAgainShowsTheNewValue)
     m_rows.TakeOps();
     Update();
     EXPECT_TRUE(m_rows.TakeOps().empty());
+}
+
+// No value a counter can reach stands for "no row yet": a row holding it is inserted with its text
+// and followed when it changes, also across the wrap of 2^64.
+TEST_F(StatModelTest, RowsOfAnyValueAreInsertedAndFollowed)
+{
+    for (const uint64_t value : {uint64_t(0), uint64_t(0xFFFFFFFF), UINT64_MAX}) {
+        m_model.RemoveAllRows();
+        m_ip.udpStats.value.dwInDatagrams = value;
+        Update();
+        EXPECT_EQ(Value(15), std::to_string(value));
+        m_rows.TakeOps();
+        m_ip.udpStats.value.dwInDatagrams = value + 1;
+        Update();
+        EXPECT_EQ(m_rows.TakeOps(), (std::vector<Op>{{Op::Value, 15, std::to_string(value + 1)}})) << value;
+    }
 }
 
 } // namespace

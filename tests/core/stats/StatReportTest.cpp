@@ -29,8 +29,9 @@ protected:
     {
         m_ip.tcpStats.value.dwRtoAlgorithm = 1;
         m_ip.tcpStats.value.dwRtoMin = 200;
-        m_ip.tcpStats.value.dwMaxConn = 0xFFFFFFFF;
+        m_ip.tcpStats.value.dwMaxConn = kDynamicMaxConn;
         m_ip.tcpStats.value.dwInSegs = 3000000000u;
+        m_ip.tcpStats.value.dwOutSegs = 30000000000u;
         m_ip.udpStats.value.dwNumAddrs = 12;
         m_ip.ipStats.value.dwForwarding = 2;
         m_ip.ipStats.value.dwDefaultTTL = 64;
@@ -52,6 +53,7 @@ TEST_F(StatReportTest, EveryRowOnALineWithTagNumberDescriptionAndValue)
     EXPECT_EQ(lines[1], "TCP\t1\tMinimum retransmission time-out\t200");
     EXPECT_EQ(lines[3], "TCP\t3\tMaximum number of connections\tVariable");
     EXPECT_EQ(lines[9], "TCP\t9\tReceived segments\t3000000000");
+    EXPECT_EQ(lines[10], "TCP\t10\tTransmitted segments\t30000000000");
     EXPECT_EQ(lines[14], "TCP\t14\tCumulative number of connections\t0");
     EXPECT_EQ(lines[19], "UDP\t4\tNumber of entries in the UDP listened table\t12");
     EXPECT_EQ(lines[20], "IP\t0\tIP forwarding enabled\tNo");

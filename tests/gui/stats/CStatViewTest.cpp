@@ -77,8 +77,9 @@ protected:
     {
         m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
         m_ip.tcpStats.value.dwRtoAlgorithm = 4;
-        m_ip.tcpStats.value.dwMaxConn = 0xFFFFFFFF;
+        m_ip.tcpStats.value.dwMaxConn = kDynamicMaxConn; // the kernel's -1, as the platform reads it
         m_ip.tcpStats.value.dwActiveOpens = 2147483648u;
+        m_ip.tcpStats.value.dwOutSegs = 6000000000u;
         m_ip.udpStats.value.dwInDatagrams = 11;
         m_ip.ipStats.value.dwForwarding = 2;
         m_ip.icmpStats.value.out.dwEchos = 3;
@@ -179,6 +180,7 @@ TEST_F(StatViewTest, FirstShowWritesTheDefaultsAndShowsEveryBlockInItsColours)
     EXPECT_EQ(Text(0, StatColState), "Van Jacobson's Algorithm");
     EXPECT_EQ(Text(3, StatColState), "Variable");
     EXPECT_EQ(Text(4, StatColState), "2147483648");
+    EXPECT_EQ(Text(10, StatColState), "6000000000");
     EXPECT_EQ(Text(15, StatColState), "11");
     EXPECT_EQ(Text(20, StatColState), "No");
     EXPECT_EQ(Text(43 + 20, StatColDescription), "Echo requests sent");
