@@ -71,7 +71,10 @@ std::string ProgramDirectory()
 CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes, QWidget* parent)
     : CViewEx(VIEW_CONNECTIONS, parent), m_reg(reg), m_ipHelper(ip), m_boxes(boxes),
       m_model(ip, *this, *this, alerts), m_settingsTable(m_model.Settings(), m_model.Colors(), m_options),
-      m_refreshTimer(this), m_bBackgroundReads(ip.ReadsMayBlock())
+      m_refreshTimer(this), m_reader(
+                                this, ip, [this] { return m_model.PlanRead(); },
+                                [](ConnTableRead& read, IpHelper& ip) { read.Read(ip); },
+                                [this](ConnTableRead& read) { ApplyTableRead(read); })
 {
     setObjectName(QStringLiteral("connectionsView"));
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
@@ -79,7 +82,6 @@ CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, Message
         emit refreshTimerTicked();
         Update();
     });
-    m_readPool.setMaxThreadCount(1);
 }
 
 CConnView::~CConnView()
@@ -88,7 +90,7 @@ CConnView::~CConnView()
     // The workers post their results to this object; they must be done before the object goes.
     // A read cannot be cut short, but it is one table dump; closing stops after its current request.
     m_bStopClosing = true;
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
     if (m_closeThread.joinable())
         m_closeThread.join();
     SetRedraw(false);
@@ -131,44 +133,10 @@ void CConnView::OnInitialUpdate()
 void CConnView::Update()
 {
     // Nothing is read before the view's settings are.
-    if (!IsInitialized())
-        return;
-    if (!m_bBackgroundReads) {
-        ConnTableRead read = m_model.PlanRead();
-        read.Read(m_ipHelper);
-        ApplyTableRead(read);
-        return;
-    }
-    if (m_bReadInFlight) {
-        m_bUpdatePending = true;
-        return;
-    }
-    ReadTablesInBackground(m_model.PlanRead());
+    if (IsInitialized())
+        m_reader.Request();
 }
 
-// The worker touches only the read and the IpHelper; the model may change before the result is
-// applied, which ApplyRead allows for.
-void CConnView::ReadTablesInBackground(ConnTableRead plan)
-{
-    m_bReadInFlight = true;
-    auto read = std::make_shared<ConnTableRead>(std::move(plan));
-    m_readPool.start([this, read, &ip = m_ipHelper] {
-        read->Read(ip);
-        // Delivered only while this object lives: its destructor waits for the worker, and Qt
-        // drops the events posted to an object that is destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [this, read] {
-                m_bReadInFlight = false;
-                ApplyTableRead(*read);
-                if (std::exchange(m_bUpdatePending, false))
-                    Update();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-// The whole pass is one batch of the list.
 void CConnView::ApplyTableRead(ConnTableRead& read)
 {
     // Names are looked up again once per refresh, so an edited services file or a renamed
@@ -183,7 +151,7 @@ void CConnView::ApplyTableRead(ConnTableRead& read)
 
 void CConnView::WaitForTableRead()
 {
-    m_readPool.waitForDone();
+    m_reader.WaitForDone();
 }
 
 void CConnView::UpdateStatus()
@@ -523,7 +491,7 @@ void CConnView::AddToFilter()
 {
     SetRedraw(false);
     m_model.AddToFilter(SelectedRows());
-    if (!m_bReadInFlight)
+    if (!m_reader.InFlight())
         Update();
     SetRedraw(true);
 }

@@ -8,8 +8,8 @@
 #include "core/conn/PortNameCache.h"
 #include "gui/widgets/CViewEx.h"
 #include "gui/widgets/RowPayload.h"
+#include "gui/widgets/ViewReader.h"
 
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <string>
@@ -80,8 +80,8 @@ public:
 
     // Table reads on a worker thread. On by default when the IpHelper says its reads may block (the
     // kernel's tables), off for one that answers at once, which tests expect in step.
-    void SetBackgroundReads(bool on) { m_bBackgroundReads = on; }
-    bool BackgroundReads() const { return m_bBackgroundReads; }
+    void SetBackgroundReads(bool on) { m_reader.SetBackground(on); }
+    bool BackgroundReads() const { return m_reader.Background(); }
     // Waits until a background read has finished; its result is applied when events are next processed.
     void WaitForTableRead();
 
@@ -121,7 +121,6 @@ signals:
 
 private:
     bool IsActive() const;
-    void ReadTablesInBackground(ConnTableRead read);
     void ApplyTableRead(ConnTableRead& read);
     void UpdateStatus();
     void ReportSoundFailure();
@@ -148,11 +147,6 @@ private:
     PortNameCache m_portNames;      // service names of the rows painted since the last refresh
     InterfaceNameCache m_zoneNames; // and the names of their interfaces
 
-    bool m_bBackgroundReads = false;
-    bool m_bReadInFlight = false;
-    bool m_bUpdatePending = false; // an Update came while a read was in flight
-    QThreadPool m_readPool;        // one worker: reads never overlap
-
     // Close Connection's worker, made for each command so that it closes with the rights and in
     // the network namespace that the window's thread has at that moment.
     std::thread m_closeThread;
@@ -160,6 +154,9 @@ private:
     bool m_bClosing = false;
     size_t m_nCloseTotal = 0;
     size_t m_nCloseDone = 0;
+
+    // Last: it waits for its worker before the members that the worker's result reaches go.
+    ViewReader<ConnTableRead> m_reader;
 };
 
 } // namespace corvale
