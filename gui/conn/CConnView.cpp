@@ -120,8 +120,7 @@ void CConnView::OnInitialUpdate()
     connect(List(), &CAdvListCtrl::rowDoubleClicked, this,
             [this] { emit commandRequested(ID_CONN_PROPERTY); });
 
-    std::vector<uint32_t> widths(m_options.columnWidths.begin(), m_options.columnWidths.end());
-    SetListStyle(widths.data(), int(widths.size()), m_options.gridlines, m_options.fullRow);
+    ApplyListOptions(m_options, ConnColumnCount);
 
     Update();
     if (m_model.Settings().autoRefresh)
@@ -365,10 +364,7 @@ void CConnView::LoadStartupRules(bool initFilter, const std::string& filterFile,
 
 void CConnView::OnColumnWidthChanged(int column, int width)
 {
-    if (column < 0 || column >= ConnColumnCount || width < 0)
-        return;
-    m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kColumnWidthValue);
+    StoreColumnWidth(m_options, ConnColumnCount, column, width, m_settingsTable, m_reg);
 }
 
 // ---- commands

@@ -72,9 +72,7 @@ void CStatView::OnInitialUpdate()
 
 void CStatView::ApplyListStyle()
 {
-    std::vector<uint32_t> widths(m_options.columnWidths.begin(), m_options.columnWidths.end());
-    widths.resize(StatColumnCount, 0);
-    SetListStyle(widths.data(), StatColumnCount, m_options.gridlines, m_options.fullRow);
+    ApplyListOptions(m_options, StatColumnCount);
 }
 
 // ---- refresh
@@ -183,11 +181,7 @@ void CStatView::SetRedraw(bool redraw)
 
 void CStatView::OnColumnWidthChanged(int column, int width)
 {
-    if (column < 0 || column >= StatColumnCount || width < 0)
-        return;
-    m_options.columnWidths.resize(StatColumnCount, 0);
-    m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kColumnWidthValue);
+    StoreColumnWidth(m_options, StatColumnCount, column, width, m_settingsTable, m_reg);
 }
 
 void CStatView::SetViewMode(int mode)

@@ -85,8 +85,7 @@ void CSysView::OnInitialUpdate()
 
 void CSysView::ApplyListStyle()
 {
-    std::vector<uint32_t> widths(m_options.columnWidths.begin(), m_options.columnWidths.end());
-    SetListStyle(widths.data(), int(widths.size()), m_options.gridlines, m_options.fullRow);
+    ApplyListOptions(m_options, kColumnCount);
 }
 
 // ---- refresh
@@ -165,10 +164,7 @@ void CSysView::SetRedraw(bool redraw)
 
 void CSysView::OnColumnWidthChanged(int column, int width)
 {
-    if (column < 0 || column >= kColumnCount || width < 0)
-        return;
-    m_options.columnWidths[size_t(column)] = width;
-    m_settingsTable.Write(m_reg, kColumnWidthValue);
+    StoreColumnWidth(m_options, kColumnCount, column, width, m_settingsTable, m_reg);
 }
 
 // ---- settings sheet

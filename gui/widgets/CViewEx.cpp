@@ -4,6 +4,7 @@
 #include "gui/widgets/CCaptionBar.h"
 
 #include <QVBoxLayout>
+#include <vector>
 
 namespace corvale {
 
@@ -68,6 +69,23 @@ void CViewEx::SetItemBackColor(int index, COLORREF colour)
 void CViewEx::SetListStyle(const uint32_t* widths, int count, bool gridlines, bool fullRow)
 {
     m_pListCtrl->SetListStyle(widths, count, gridlines, fullRow);
+}
+
+void CViewEx::ApplyListOptions(const ListViewOptions& options, int columnCount)
+{
+    std::vector<uint32_t> widths(options.columnWidths.begin(), options.columnWidths.end());
+    widths.resize(size_t(columnCount), 0);
+    SetListStyle(widths.data(), columnCount, options.gridlines, options.fullRow);
+}
+
+void CViewEx::StoreColumnWidth(ListViewOptions& options, int columnCount, int column, int width,
+                               const SettingsTable& table, Registry& reg)
+{
+    if (column < 0 || column >= columnCount || width < 0)
+        return;
+    options.columnWidths.resize(size_t(columnCount), 0);
+    options.columnWidths[size_t(column)] = width;
+    table.Write(reg, kColumnWidthValue);
 }
 
 int CViewEx::FindItem(const QString& text, int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shared/ItemColors.h"
+#include "core/shared/SettingsTable.h"
 #include "gui/widgets/CommandState.h"
 
 #include <QPoint>
@@ -36,6 +37,12 @@ public:
     void DeleteAllItems();
     void SetItemBackColor(int index, COLORREF colour);
     void SetListStyle(const uint32_t* widths, int count, bool gridlines, bool fullRow);
+    // The view's stored list values applied: the first columnCount widths (0 for missing ones), styles.
+    void ApplyListOptions(const ListViewOptions& options, int columnCount);
+    // A finished column drag: the width of a column below columnCount, 0 or more, is kept in options
+    // and the whole widths value written at once; any other report is ignored.
+    void StoreColumnWidth(ListViewOptions& options, int columnCount, int column, int width,
+                          const SettingsTable& table, Registry& reg);
     int FindItem(const QString& text, int column) const;
     int GetSelectedCount() const;
     int GetSelectionMark() const;
