@@ -1,3 +1,4 @@
+#include "BenchArgs.h"
 #include "SocketLoad.h"
 #include "netns/NetnsFixture.h"
 #include "platform/AtomicFile.h"
@@ -23,20 +24,6 @@ namespace {
 
 using namespace corvale;
 using corvale::bench::SocketLoad;
-
-std::vector<size_t> ParseCounts(const std::string& text)
-{
-    std::vector<size_t> counts;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        counts.push_back(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10));
-        start = end + 1;
-    }
-    counts.erase(std::remove(counts.begin(), counts.end(), 0u), counts.end());
-    std::sort(counts.begin(), counts.end());
-    return counts;
-}
 
 // Adds routes 10.x.y.0/24 through loopback, in one batch of ip.
 bool AddRoutes(const test::NetnsFixture& ns, size_t routes)
@@ -146,18 +133,8 @@ void CountRouteFile(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    std::string socketText = "20000";
-    size_t routes = 10000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sockets=", 10) == 0)
-            socketText = argv[i] + 10;
-        else if (std::strncmp(argv[i], "--routes=", 9) == 0)
-            routes = std::strtoul(argv[i] + 9, nullptr, 10);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    const std::vector<size_t> socketCounts = bench::TakeCounts(argc, argv, "sockets", nullptr, "20000");
+    const size_t routes = std::strtoul(bench::TakeOption(argc, argv, "routes", "10000").c_str(), nullptr, 10);
     if (const std::string why = test::NetnsFixture::SkipReason(); !why.empty()) {
         std::fprintf(stderr, "bench_counter_read: %s\n", why.c_str());
         return 0;
@@ -176,7 +153,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("GetIcmpStatistics", ReadCounters<MibIcmp>, std::ref(load), 0,
                                  &IpHelper::GetIcmpStatistics, nullptr, nullptr)
         ->Unit(benchmark::kMicrosecond);
-    for (size_t sockets : ParseCounts(socketText)) {
+    for (size_t sockets : socketCounts) {
         const std::string n = "/" + std::to_string(sockets);
         benchmark::RegisterBenchmark(("GetTcpStatistics" + n).c_str(), ReadCounters<MibTcpStats>,
                                      std::ref(load), sockets, &IpHelper::GetTcpStatistics, "numConns",

@@ -1,3 +1,4 @@
+#include "BenchArgs.h"
 #include "NetnsRoutes.h"
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxIpHelper.h"
@@ -23,25 +24,7 @@ using corvale::test::NetnsFixture;
 
 std::vector<size_t> RouteCounts(int& argc, char** argv)
 {
-    std::string text =
-        std::getenv("CORVALE_BENCH_ROUTES") ? std::getenv("CORVALE_BENCH_ROUTES") : "1000,10000";
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--routes=", 9) == 0)
-            text = argv[i] + 9;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    std::vector<size_t> counts;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        if (const size_t n = std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10))
-            counts.push_back(n);
-        start = end + 1;
-    }
-    std::sort(counts.begin(), counts.end());
-    return counts;
+    return corvale::bench::TakeCounts(argc, argv, "routes", "CORVALE_BENCH_ROUTES", "1000,10000");
 }
 
 using Routes = corvale::bench::NetnsRoutes;

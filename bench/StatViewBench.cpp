@@ -7,6 +7,7 @@
 //
 // Without root, and beside it: the apply alone through the fake platform, with every counter
 // changed (69 cells rewritten) and with none changed.
+#include "BenchArgs.h"
 #include "SocketLoad.h"
 #include "ViewBenchSupport.h"
 #include "core/shared/SettingsStore.h"
@@ -139,34 +140,14 @@ void BM_ApplyFake(benchmark::State& state, bool changing)
     }
 }
 
-std::vector<int64_t> ParseCounts(const std::string& text)
-{
-    std::vector<int64_t> counts;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        if (const long n = std::strtol(text.substr(start, end - start).c_str(), nullptr, 10); n > 0)
-            counts.push_back(n);
-        start = end + 1;
-    }
-    std::sort(counts.begin(), counts.end());
-    return counts;
-}
-
 } // namespace
 } // namespace corvale
 
 int main(int argc, char** argv)
 {
     using namespace corvale;
-    std::string socketText = "1000,20000,100000";
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sockets=", 10) == 0)
-            socketText = argv[i] + 10;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    const std::vector<size_t> socketCounts =
+        bench::TakeCounts(argc, argv, "sockets", nullptr, "1000,20000,100000");
 
     benchmark::RegisterBenchmark("StatApply/fake/allChanged", BM_ApplyFake, true)
         ->UseManualTime()
@@ -187,12 +168,12 @@ int main(int argc, char** argv)
             return 1;
         }
         load = std::make_unique<bench::SocketLoad>(bench::SocketLoad::Kind::Mixed);
-        for (const int64_t sockets : ParseCounts(socketText)) {
+        for (const size_t sockets : socketCounts) {
             for (const bool worker : {false, true}) {
                 const std::string name =
                     std::string("StatRefresh/") + (worker ? "worker" : "windowThread") + "/sockets";
                 benchmark::RegisterBenchmark(name.c_str(), BM_RefreshRealCounters, load.get(), worker)
-                    ->Arg(sockets)
+                    ->Arg(int64_t(sockets))
                     ->UseManualTime()
                     ->Unit(benchmark::kMicrosecond);
             }

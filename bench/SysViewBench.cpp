@@ -9,6 +9,7 @@
 // --routes=N[,M...] (default 1000,10000).
 //
 // Without root, and beside it: the same through the fake platform with N IPv4 routes.
+#include "BenchArgs.h"
 #include "NetnsRoutes.h"
 #include "ViewBenchSupport.h"
 #include "core/shared/CommandIds.h"
@@ -185,41 +186,19 @@ void BM_RefreshFake(benchmark::State& state, bool backgroundReads)
     Refreshes(state, ip, backgroundReads);
 }
 
-std::vector<int64_t> ParseCounts(const std::string& text)
-{
-    std::vector<int64_t> counts;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        if (const long n = std::strtol(text.substr(start, end - start).c_str(), nullptr, 10); n > 0)
-            counts.push_back(n);
-        start = end + 1;
-    }
-    std::sort(counts.begin(), counts.end());
-    return counts;
-}
-
 } // namespace
 } // namespace corvale
 
 int main(int argc, char** argv)
 {
     using namespace corvale;
-    std::string routeText = "1000,10000";
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--routes=", 9) == 0)
-            routeText = argv[i] + 9;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    const std::vector<int64_t> counts = ParseCounts(routeText);
+    const std::vector<size_t> counts = bench::TakeCounts(argc, argv, "routes", nullptr, "1000,10000");
 
-    for (const int64_t routes : counts) {
+    for (const size_t routes : counts) {
         for (const bool worker : {false, true}) {
             const std::string name = std::string("SysRefresh/fake/") + (worker ? "worker" : "windowThread");
             benchmark::RegisterBenchmark(name.c_str(), BM_RefreshFake, worker)
-                ->Arg(routes)
+                ->Arg(int64_t(routes))
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }

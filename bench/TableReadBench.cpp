@@ -1,3 +1,4 @@
+#include "BenchArgs.h"
 #include "SocketLoad.h"
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxIpHelper.h"
@@ -24,37 +25,13 @@ using corvale::MibUdp6Table;
 using corvale::MibUdpTable;
 using corvale::bench::SocketLoad;
 
-std::vector<size_t> ParseCounts(const std::string& text)
-{
-    std::vector<size_t> counts;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        counts.push_back(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10));
-        start = end + 1;
-    }
-    counts.erase(std::remove(counts.begin(), counts.end(), 0u), counts.end());
-    std::sort(counts.begin(), counts.end());
-    return counts;
-}
-
 // Takes --sockets= and --load= out of the arguments, so that the benchmark library sees only its
 // own.
 std::vector<size_t> SocketCounts(int& argc, char** argv, SocketLoad::Kind& kind)
 {
-    std::string text = std::getenv("CORVALE_BENCH_SOCKETS") ? std::getenv("CORVALE_BENCH_SOCKETS") : "20000";
-    kind = SocketLoad::Kind::Mixed;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sockets=", 10) == 0)
-            text = argv[i] + 10;
-        else if (std::strcmp(argv[i], "--load=mixed6") == 0)
-            kind = SocketLoad::Kind::MixedIpv6;
-        else if (std::strcmp(argv[i], "--load=mixed") != 0)
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return ParseCounts(text);
+    kind = corvale::bench::TakeOption(argc, argv, "load", "mixed") == "mixed6" ? SocketLoad::Kind::MixedIpv6
+                                                                               : SocketLoad::Kind::Mixed;
+    return corvale::bench::TakeCounts(argc, argv, "sockets", "CORVALE_BENCH_SOCKETS", "20000");
 }
 
 void ReadTcp(benchmark::State& state, SocketLoad& load, size_t sockets, bool sorted)
