@@ -23,8 +23,8 @@ inline std::string Describe(const ConnKey& k)
     std::ostringstream out;
     if (k.IsV6()) {
         out << (k.udp ? "udp6 [" : "tcp6 [") << Ip6Text(k.localAddr6) << "%" << k.scopeId << "]:" << std::hex
-            << k.localPort << " -> [" << Ip6Text(k.remoteAddr6) << "]:" << k.remotePort << std::dec << " state "
-            << k.state;
+            << k.localPort << " -> [" << Ip6Text(k.remoteAddr6) << "]:" << k.remotePort << std::dec
+            << " state " << k.state;
         return out.str();
     }
     out << (k.udp ? "udp " : "tcp ") << std::hex << k.localAddr << ':' << k.localPort << " -> "

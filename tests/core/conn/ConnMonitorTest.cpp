@@ -97,7 +97,8 @@ TEST_F(ConnMonitorTest, ACloseRuleNeverAsksForAListenerThatRestartsWithinLeaveTi
     EXPECT_EQ(ip.setTcpEntryCalls[0].dwRemotePort, Port(50000));
 }
 
-MibTcp6Row Tcp6(uint32_t state, uint8_t localLast, uint16_t localPort, uint8_t remoteLast, uint16_t remotePort)
+MibTcp6Row Tcp6(uint32_t state, uint8_t localLast, uint16_t localPort, uint8_t remoteLast,
+                uint16_t remotePort)
 {
     MibTcp6Row row;
     row.dwState = state;

@@ -1,8 +1,8 @@
 #include "ReferenceConnModel.h"
 
-#include <cstring>
-
 #include "core/conn/ConnModelErrors.h"
+
+#include <cstring>
 
 namespace corvale::test {
 
@@ -30,7 +30,8 @@ void ReferenceConnModel::RefreshTcp()
 {
     MibTcpTable table;
     MibTcp6Table table6;
-    if ((m_settings.showIpv6 ? m_ipHelper.GetTcpTables(table, table6, true) : m_ipHelper.GetTcpTable(table, true)) != 0)
+    if ((m_settings.showIpv6 ? m_ipHelper.GetTcpTables(table, table6, true)
+                             : m_ipHelper.GetTcpTable(table, true)) != 0)
         return;
     m_dwTcpCount = uint32_t(table.size() + table6.size());
     ConnSnapshot snapshot;
@@ -55,7 +56,8 @@ void ReferenceConnModel::RefreshUdp()
 {
     MibUdpTable table;
     MibUdp6Table table6;
-    if ((m_settings.showIpv6 ? m_ipHelper.GetUdpTables(table, table6, true) : m_ipHelper.GetUdpTable(table, true)) != 0)
+    if ((m_settings.showIpv6 ? m_ipHelper.GetUdpTables(table, table6, true)
+                             : m_ipHelper.GetUdpTable(table, true)) != 0)
         return;
     m_dwUdpCount = uint32_t(table.size() + table6.size());
     ConnSnapshot snapshot;

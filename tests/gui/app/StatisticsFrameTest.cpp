@@ -69,7 +69,8 @@ TEST_F(StatisticsFrame, ViewCommandsSwitchToTheViewAndShowItsStatus)
         EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_STATISTICS) << c.id;
         EXPECT_EQ(view->Title(), c.caption);
         EXPECT_EQ(view->List()->GetItemCount(), c.rows) << c.id;
-        EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Statistics: Updated: ")) << frame.StatusPaneText(1).toStdString();
+        EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Statistics: Updated: "))
+            << frame.StatusPaneText(1).toStdString();
     }
 
     // Refresh goes to the shown view.
