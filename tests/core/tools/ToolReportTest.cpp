@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +76,11 @@ struct GoldenCase
     const char* name; // the golden file
     std::function<std::string()> report;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ToolReportGolden : public testing::TestWithParam<GoldenCase>
 {

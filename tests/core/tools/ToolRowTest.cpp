@@ -2,6 +2,7 @@
 
 #include "core/conn/AddressText.h"
 #include "core/tools/PingStats.h"
+#include "core/tools/ReplyNames.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -106,6 +107,51 @@ TEST(PingStats, SummaryTexts)
             stats.AddReply(ms);
         EXPECT_EQ(PingSummaryText(stats), c.text) << c.what;
     }
+}
+
+// A look-up that knows one name, counting its calls.
+struct FakeLookup
+{
+    IpAddress known;
+    std::string name;
+    int calls = 0;
+    ReverseLookup Get()
+    {
+        return [this](const IpAddress& addr) {
+            ++calls;
+            return addr == known ? name : std::string();
+        };
+    }
+};
+
+TEST(ReplyNames, PingTargetName)
+{
+    const IpAddress target = AddressFromText("192.0.2.10");
+    FakeLookup dns{target, "gw.example.net"};
+    EXPECT_EQ(PingTargetName(target, true, dns.Get()), "gw.example.net");
+    EXPECT_EQ(PingTargetName(AddressFromText("2001:db8::1"), true, dns.Get()), "Unavailable");
+    EXPECT_EQ(PingTargetName(target, false, dns.Get()), "");
+    EXPECT_EQ(dns.calls, 2); // no look-up without DNS resolving
+}
+
+TEST(ReplyNames, HostColumn)
+{
+    const IpAddress target = AddressFromText("192.0.2.10");
+    const IpAddress router = AddressFromText("10.0.0.1");
+    // The target's name now differs from the one taken at Start.
+    FakeLookup dns{target, "renamed.example.net"};
+    const ReplyNaming ping{true, &target, "gw.example.net"};
+    const ReplyNaming pingNoDns{false, &target, ""};
+    const ReplyNaming tracer{true, nullptr, ""};
+
+    EXPECT_EQ(ReplyHostName(target, ping, dns.Get()), "gw.example.net");
+    EXPECT_EQ(dns.calls, 0);
+    EXPECT_EQ(ReplyHostName(router, ping, dns.Get()), "");
+    EXPECT_EQ(ReplyHostName(target, tracer, dns.Get()), "renamed.example.net");
+    EXPECT_EQ(dns.calls, 2);
+    EXPECT_EQ(ReplyHostName(target, pingNoDns, dns.Get()), "");
+    EXPECT_EQ(ReplyHostName(router, pingNoDns, dns.Get()), "");
+    EXPECT_EQ(dns.calls, 2);
 }
 
 } // namespace
