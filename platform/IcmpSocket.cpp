@@ -61,11 +61,11 @@ IcmpSocket::~IcmpSocket()
         close(m_stopFd);
 }
 
-bool IcmpSocket::Open(IcmpOpenFailure& failure, bool preferDatagram)
+bool IcmpSocket::Open(IcmpOpenFailure& failure)
 {
     Close();
     failure = {};
-    const int raw = preferDatagram ? -EPERM : MakeSocket(SOCK_RAW);
+    const int raw = MakeSocket(SOCK_RAW);
     if (raw >= 0) {
         m_fd = raw;
         m_kind = IcmpSocketKind::Raw;
@@ -194,12 +194,14 @@ int IcmpSocket::Wait(int timeoutMs, IcmpWait& result)
             continue;
         if (n < 0)
             return errno;
+        // Queued messages before errors: on a raw socket a pending error comes with the report that
+        // caused it, which is read as a message.
         if (count == 2 && (fds[1].revents & POLLIN))
             result = IcmpWait::Stopped;
-        else if (fds[0].revents & POLLERR)
-            result = IcmpWait::ErrorQueue;
         else if (fds[0].revents & POLLIN)
             result = IcmpWait::Readable;
+        else if (fds[0].revents & POLLERR)
+            result = IcmpWait::ErrorQueue;
         else if (fds[0].revents & POLLNVAL)
             return EBADF;
         else

@@ -62,8 +62,8 @@ public:
     IcmpSocket(const IcmpSocket&) = delete;
     IcmpSocket& operator=(const IcmpSocket&) = delete;
 
-    // Raw first (unless preferDatagram), then datagram. On failure of both, failure says why.
-    bool Open(IcmpOpenFailure& failure, bool preferDatagram = false);
+    // Raw first, then datagram. On failure of both, failure says why.
+    bool Open(IcmpOpenFailure& failure);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     IcmpSocketKind Kind() const { return m_kind; }

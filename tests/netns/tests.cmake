@@ -29,3 +29,5 @@ corvale_test(InterfaceNamesNetnsTest netns/InterfaceNamesNetnsTest.cpp LIBS corv
 # corvale --report system against ip in a namespace of known links, addresses, routes and neighbours.
 corvale_test(SysReportNetnsTest netns/SysReportNetnsTest.cpp LIBS corvale_netns)
 add_dependencies(SysReportNetnsTest corvale)
+# The ICMP echo exchange over the raw and the datagram socket, against ping, through a router namespace.
+corvale_test(IcmpEchoNetnsTest netns/IcmpEchoNetnsTest.cpp LIBS corvale_netns)
