@@ -439,6 +439,9 @@ TEST_F(RtnlTablesNetns, ReadsWithoutDescriptorsAnswerTheErrorAndNoRows)
         MibIpForward6Table routes6(1);
         MibIpNetTable neighbours(1);
         MibIpNet6Table neighbours6(1);
+        // A member call before the limit: a sanitized build checks an object's type the first time
+        // it meets it through a pipe, which it could not open below the limit.
+        (void)helper.ReadsMayBlock();
         // The lowest free descriptor becomes the limit, so that the next one cannot be had.
         const int free = dup(0);
         close(free);
