@@ -20,24 +20,26 @@ inline uint64_t HashMix(uint64_t x)
     return x;
 }
 
+// The sixteen bytes of an IPv6 address folded into one word to hash, a scope mixed in.
+inline uint64_t FoldAddress6(const Ip6Bytes& bytes, uint32_t scope = 0)
+{
+    uint64_t hi = 0, lo = 0;
+    std::memcpy(&hi, bytes.data(), 8);
+    std::memcpy(&lo, bytes.data() + 8, 8);
+    return HashMix(hi ^ (uint64_t(scope) << 16)) ^ lo;
+}
+
 // A hash that agrees with KeysEqual: equal keys hash alike. Inline: the refresh hashes every row
 // and every item.
 inline uint64_t KeyHash(const ConnKey& key)
 {
     const auto pair = [](uint32_t hi, uint32_t lo) { return (uint64_t(hi) << 32) | lo; };
-    // The sixteen address bytes folded into 64 bits, the scope mixed in.
-    const auto fold6 = [](const Ip6Bytes& bytes, uint32_t scope) {
-        uint64_t hi = 0, lo = 0;
-        std::memcpy(&hi, bytes.data(), 8);
-        std::memcpy(&lo, bytes.data() + 8, 8);
-        return HashMix(hi ^ (uint64_t(scope) << 16)) ^ lo;
-    };
     if (key.IsV6()) {
         const uint64_t local =
-            HashMix(fold6(key.localAddr6, key.scopeId) ^ key.localPort ^ (uint64_t(key.udp) << 40));
+            HashMix(FoldAddress6(key.localAddr6, key.scopeId) ^ key.localPort ^ (uint64_t(key.udp) << 40));
         if (key.udp)
             return local;
-        const uint64_t remote = fold6(key.remoteAddr6, 0) ^ key.remotePort ^ (uint64_t(key.state) << 48);
+        const uint64_t remote = FoldAddress6(key.remoteAddr6) ^ key.remotePort ^ (uint64_t(key.state) << 48);
         return HashMix(local ^ remote * 0x9e3779b97f4a7c15ULL);
     }
     const uint64_t local = pair(key.localAddr, key.localPort) ^ (uint64_t(key.udp) << 40);

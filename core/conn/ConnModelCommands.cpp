@@ -2,7 +2,6 @@
 #include "core/conn/ConnModel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace corvale {
@@ -46,21 +45,12 @@ std::vector<int64_t> ConnModel::RowItems(const std::vector<int>& rows) const
 namespace {
 
 // An exact hash of every field, so that a vanished item (state 0) is told from a live one.
-uint64_t Fold(const Ip6Bytes& bytes)
-{
-    uint64_t hi = 0, lo = 0;
-    std::memcpy(&hi, bytes.data(), 8);
-    std::memcpy(&lo, bytes.data() + 8, 8);
-    return HashMix(hi) ^ lo;
-}
-
-// An exact hash of every field, so that a vanished item (state 0) is told from a live one.
 uint64_t ExactKeyHash(const ConnKey& key)
 {
     uint64_t h = HashMix((uint64_t(key.localAddr) << 32) | key.localPort);
     h = HashMix(h ^ ((uint64_t(key.remoteAddr) << 32) | key.remotePort));
     if (key.IsV6())
-        h = HashMix(h ^ Fold(key.localAddr6) ^ HashMix(Fold(key.remoteAddr6) ^ key.scopeId));
+        h = HashMix(h ^ FoldAddress6(key.localAddr6) ^ HashMix(FoldAddress6(key.remoteAddr6) ^ key.scopeId));
     return HashMix(h ^ (uint64_t(key.state) << 8) ^ key.udp);
 }
 
@@ -81,7 +71,7 @@ uint64_t RuleFieldsHash(const ConnRule& r)
     uint64_t h = HashMix((uint64_t(r.localAddr) << 32) | r.localPort);
     h = HashMix(h ^ ((uint64_t(r.remoteAddr) << 32) | r.remotePort));
     if (r.localFamily == IpFamily::V6 || r.remoteFamily == IpFamily::V6)
-        h = HashMix(h ^ Fold(r.localAddr6) ^ HashMix(Fold(r.remoteAddr6)));
+        h = HashMix(h ^ FoldAddress6(r.localAddr6) ^ HashMix(FoldAddress6(r.remoteAddr6)));
     return HashMix(h ^ (uint64_t(r.state) << 8) ^ flags);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/conn/ConnKeyIndex.h"
 
-#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -22,10 +21,7 @@ uint64_t AddressPortWord(const IpAddress& addr, uint32_t port)
 {
     if (!addr.IsV6())
         return (uint64_t(addr.V4Value()) << 32) | port;
-    uint64_t high = 0, low = 0;
-    std::memcpy(&high, addr.bytes.data(), sizeof high);
-    std::memcpy(&low, addr.bytes.data() + sizeof high, sizeof low);
-    return HashMix(high ^ HashMix(low)) ^ port;
+    return FoldAddress6(addr.bytes) ^ port;
 }
 
 uint64_t HashWords(uint64_t local, uint64_t remote, uint32_t state)
