@@ -2,3 +2,4 @@
 corvale_test(test_tool_rows core/tools/ToolRowTest.cpp)
 corvale_test(test_tool_report core/tools/ToolReportTest.cpp)
 corvale_test(test_icmp_datagram core/tools/IcmpDatagramTest.cpp)
+corvale_test(test_tool_settings core/tools/ToolSettingsTest.cpp)
