@@ -3,9 +3,11 @@
 #include "core/tools/IcmpDatagram.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace corvale {
@@ -13,6 +15,17 @@ namespace corvale {
 namespace {
 
 constexpr uint32_t kLow16 = 0xFFFF;
+// The longest wait that poll's int of milliseconds holds.
+constexpr uint32_t kLongestWaitMs = static_cast<uint32_t>(std::numeric_limits<int>::max());
+
+IcmpAddress SocketAddress(const IcmpTarget& target)
+{
+    IcmpAddress address;
+    address.family = target.address.IsV6() ? IcmpFamily::V6 : IcmpFamily::V4;
+    std::copy(target.address.bytes.begin(), target.address.bytes.end(), address.bytes);
+    address.scopeId = target.scopeId;
+    return address;
+}
 
 std::string WithError(const char* format, int error)
 {
@@ -70,9 +83,10 @@ std::string IcmpOpenFailureText(const IcmpOpenFailure& failure)
            group + " " + group + "\"), or start the program with the CAP_NET_RAW capability.";
 }
 
-bool IcmpEchoSocket::Open(uint32_t replyTimeoutMs, int ttl, bool dontFragment)
+bool IcmpEchoSocket::Open(IpFamily family, uint32_t replyTimeoutMs, int ttl, bool dontFragment)
 {
-    if (!m_socket.Open(m_openFailure)) {
+    m_family = family;
+    if (!m_socket.Open(family == IpFamily::V6 ? IcmpFamily::V6 : IcmpFamily::V4, m_openFailure)) {
         m_lastError = m_openFailure.datagramError;
         return false;
     }
@@ -95,8 +109,21 @@ int IcmpEchoSocket::SelectEvents()
     return m_lastError == 0 ? 0 : -1;
 }
 
-int IcmpEchoSocket::SendEcho(uint32_t address, uint32_t dataSize)
+bool IcmpEchoSocket::Pause(uint32_t ms)
 {
+    const int timeoutMs = ms > kLongestWaitMs ? static_cast<int>(kLongestWaitMs) : static_cast<int>(ms);
+    bool stopped = false;
+    if (const int error = m_socket.WaitForStop(timeoutMs, stopped); error != 0)
+        m_lastError = error;
+    return stopped;
+}
+
+int IcmpEchoSocket::SendEcho(const IcmpTarget& target, uint32_t dataSize)
+{
+    if (target.address.family != m_family) {
+        m_lastError = EAFNOSUPPORT;
+        return -1;
+    }
     // The identifier is set after Open, so the datagram socket learns it at the first request.
     const int bound = m_socket.UseIdentifier(static_cast<uint16_t>(m_identifier & kLow16), m_wireIdentifier);
     if (bound != 0) {
@@ -104,20 +131,21 @@ int IcmpEchoSocket::SendEcho(uint32_t address, uint32_t dataSize)
         return -1;
     }
     std::vector<uint8_t> buffer(kEchoHeaderSize + dataSize);
-    BuildEcho(buffer.data(), buffer.size(), static_cast<uint16_t>(m_identifier & kLow16),
-              static_cast<uint16_t>(m_sequence & kLow16), m_ticks());
+    const auto build = m_family == IpFamily::V6 ? BuildEcho6 : BuildEcho;
+    build(buffer.data(), buffer.size(), static_cast<uint16_t>(m_identifier & kLow16),
+          static_cast<uint16_t>(m_sequence & kLow16), m_ticks());
     ++m_sequence;
     m_sendTick = m_ticks();
     size_t sent = 0;
-    m_lastError = m_socket.Send(address, buffer.data(), buffer.size(), sent);
+    m_lastError = m_socket.Send(SocketAddress(target), buffer.data(), buffer.size(), sent);
     m_lastDataSize = dataSize;
     return m_lastError == 0 ? static_cast<int>(sent) : -1;
 }
 
-EchoOutcome IcmpEchoSocket::EchoExchange(uint32_t address, uint32_t dataSize)
+EchoOutcome IcmpEchoSocket::EchoExchange(const IcmpTarget& target, uint32_t dataSize)
 {
     using Clock = std::chrono::steady_clock;
-    if (SendEcho(address, dataSize) < 0)
+    if (SendEcho(target, dataSize) < 0)
         return Failure("SendEcho failed. Error: %d", m_lastError);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_waitTimeoutMs);
     std::vector<uint8_t> buffer(kReceiveBufferSize);

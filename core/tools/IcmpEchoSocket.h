@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/conn/IpAddress.h"
+#include "core/tools/IcmpTarget.h"
 #include "platform/IcmpSocket.h"
 
 #include <cstdint>
@@ -7,13 +9,14 @@
 
 namespace corvale {
 
-// What an exchange accepted, handed to the tools.
+// What an exchange accepted, handed to the tools. Type and code are in ICMPv4 numbering for IPv6
+// answers too (Icmp6AsIcmp4), so that the message texts and the tracer's end test serve both.
 struct EchoReply
 {
     uint8_t type = 0;
     uint8_t code = 0;
     uint32_t roundTripMs = 0;
-    uint32_t source = 0; // IPv4, network order
+    IpAddress source;
 };
 
 struct EchoOutcome
@@ -37,9 +40,9 @@ uint32_t TickCount();
 // administrator can change when it is a matter of permission.
 std::string IcmpOpenFailureText(const IcmpOpenFailure& failure);
 
-// One tool pane's ICMP echo socket: sends echo requests, waits for readability or the stop signal,
-// and picks the answer to its own request out of what the socket receives. Opened for a run and
-// closed by the run's worker; the sequence keeps counting across runs.
+// One tool pane's ICMP echo socket of either family: sends echo requests, waits for readability or
+// the stop signal, and picks the answer to its own request out of what the socket receives. Opened
+// for a run and closed by the run's worker; the sequence keeps counting across runs.
 class IcmpEchoSocket
 {
 public:
@@ -49,26 +52,33 @@ public:
 
     explicit IcmpEchoSocket(TickSource ticks = TickCount) : m_ticks(ticks) {}
 
-    // Opens the socket for a run; options that the system refuses pass silently. On false,
-    // OpenFailure() says why.
-    bool Open(uint32_t replyTimeoutMs, int ttl, bool dontFragment);
+    // Opens the socket of the family for a run; options that the system refuses pass silently. On
+    // false, OpenFailure() says why.
+    bool Open(IpFamily family, uint32_t replyTimeoutMs, int ttl, bool dontFragment);
+    IpFamily Family() const { return m_family; }
     const IcmpOpenFailure& OpenFailure() const { return m_openFailure; }
     IcmpSocketKind Kind() const { return m_socket.Kind(); }
 
+    // The time-to-live, or the hop limit of an IPv6 socket.
     bool SetTtl(int ttl);
 
     // Arms the stop signal for the run (a stop given before is forgotten): 0, or -1 with
     // LastError().
     int SelectEvents();
-    // Ends a pending wait at once; any thread may call it while the object lives.
+    // Ends a pending wait or Pause at once; any thread may call it while the object lives, and so
+    // may a signal handler.
     void SetNetworkEvent() { m_socket.SignalStop(); }
+    // Waits ms, or less when the stop signal is set: true when stopped. The stop stays set until
+    // the next SelectEvents, so a Pause after a stop returns at once.
+    bool Pause(uint32_t ms);
 
-    // Sends one request of 12 + dataSize bytes: the bytes sent, or -1 with LastError().
-    int SendEcho(uint32_t address, uint32_t dataSize);
+    // Sends one request of 12 + dataSize bytes: the bytes sent, or -1 with LastError() (a target
+    // of the other family: EAFNOSUPPORT).
+    int SendEcho(const IcmpTarget& target, uint32_t dataSize);
 
     // One request and its answer: the step both tools run once per request. It keeps reading
     // within the time-out until it accepts a message, passing over what is not ours.
-    EchoOutcome EchoExchange(uint32_t address, uint32_t dataSize);
+    EchoOutcome EchoExchange(const IcmpTarget& target, uint32_t dataSize);
 
     void Close() { m_socket.Close(); }
 
@@ -83,6 +93,7 @@ private:
     IcmpSocket m_socket;
     TickSource m_ticks;
     IcmpOpenFailure m_openFailure;
+    IpFamily m_family = IpFamily::V4;
     uint32_t m_sequence = 1;
     uint32_t m_identifier = 1;
     uint32_t m_lastDataSize = 0;

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(h >= kMinIpHeader && size >= h + 8);
         uint32_t source = 0;
         std::memcpy(&source, bytes + 12, sizeof source);
-        FUZZ_CHECK(raw->source == source && raw->type == bytes[h] && raw->code == bytes[h + 1]);
+        FUZZ_CHECK(raw->source == IpAddress::V4(source) && raw->type == bytes[h] &&
+                   raw->code == bytes[h + 1]);
         FUZZ_CHECK(raw->type == kIcmpEchoReply || raw->type == kIcmpUnreachable ||
                    raw->type == kIcmpTimeExceeded || raw->type == kIcmpSourceQuench ||
                    raw->type == kIcmpRedirect || raw->type == kIcmpParameterProblem);
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IcmpReceived stripped;
         stripped.form = IcmpReceived::Form::IcmpMessage;
         stripped.length = length;
-        std::memcpy(&stripped.source, bytes + 12, sizeof stripped.source);
+        std::memcpy(stripped.source.bytes, bytes + 12, 4);
         FUZZ_CHECK(Same(raw, ParseReceived(stripped, message.get(), kIdentifier)));
     }
 

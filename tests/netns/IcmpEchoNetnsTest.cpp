@@ -31,11 +31,16 @@ constexpr int kDefaultTtl = 64;
 constexpr uint32_t kDataSize = 56;
 constexpr uint32_t kOurIdentifier = 0x5a17;
 
-std::string Dotted(uint32_t address)
+std::string AddressText(const IpAddress& address)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(address.IsV6() ? AF_INET6 : AF_INET, address.bytes.data(), text, sizeof text);
     return text;
+}
+
+IcmpTarget Target4(const std::string& dotted)
+{
+    return {IpAddress::V4(Ipv4(dotted)), 0};
 }
 
 // An outcome as one comparable line.
@@ -44,7 +49,7 @@ std::string Text(const EchoOutcome& o)
     switch (o.kind) {
     case EchoOutcome::Kind::Reply:
         return "reply type " + std::to_string(o.reply.type) + " code " + std::to_string(o.reply.code) +
-               " from " + Dotted(o.reply.source);
+               " from " + AddressText(o.reply.source);
     case EchoOutcome::Kind::Mismatch:
         return "mismatch";
     case EchoOutcome::Kind::Timeout:
@@ -144,7 +149,7 @@ std::string RunWith(IcmpSocketKind kind, const NetnsFixture& ns, const std::func
 // Opens a socket of the expected kind or says what came instead.
 std::string OpenAs(IcmpEchoSocket& socket, IcmpSocketKind kind, int ttl = kDefaultTtl)
 {
-    if (!socket.Open(kTimeoutMs, ttl, false))
+    if (!socket.Open(IpFamily::V4, kTimeoutMs, ttl, false))
         return "open failed: " + IcmpOpenFailureText(socket.OpenFailure());
     if (socket.Kind() != kind)
         return "opened " + KindText(socket.Kind());
@@ -194,7 +199,7 @@ TEST_P(IcmpEchoNetnsTest, RepliesFromLoopbackPeerAndHostAgreeWithPing)
                 return why;
             std::string lines;
             for (int i = 0; i < kRounds; ++i) {
-                const EchoOutcome o = socket.EchoExchange(Ipv4(target), kDataSize);
+                const EchoOutcome o = socket.EchoExchange(Target4(target), kDataSize);
                 lines += Text(o) + " rtt " + std::to_string(o.reply.roundTripMs) + "\n";
             }
             socket.Close();
@@ -226,9 +231,9 @@ TEST_P(IcmpEchoNetnsTest, TtlOneGivesTimeExceededFromTheRouter)
         IcmpEchoSocket socket;
         if (std::string why = OpenAs(socket, GetParam(), 1); !why.empty())
             return why;
-        std::string lines = Text(socket.EchoExchange(Ipv4(kHost), kDataSize)) + "\n";
+        std::string lines = Text(socket.EchoExchange(Target4(kHost), kDataSize)) + "\n";
         // The hop after it: the same socket with a larger time-to-live reaches the host.
-        lines += socket.SetTtl(2) ? Text(socket.EchoExchange(Ipv4(kHost), kDataSize)) : "SetTtl failed";
+        lines += socket.SetTtl(2) ? Text(socket.EchoExchange(Target4(kHost), kDataSize)) : "SetTtl failed";
         return lines;
     });
     EXPECT_EQ(result, "reply type 11 code 0 from 10.91.1.2\nreply type 0 code 0 from 10.91.2.2");
@@ -242,7 +247,7 @@ TEST_P(IcmpEchoNetnsTest, UnreachableRouteGivesTheUnreachableType)
         IcmpEchoSocket socket;
         if (std::string why = OpenAs(socket, GetParam()); !why.empty())
             return why;
-        return Text(socket.EchoExchange(Ipv4(kUnreachable), kDataSize));
+        return Text(socket.EchoExchange(Target4(kUnreachable), kDataSize));
     });
     EXPECT_EQ(result, "reply type 3 code 1 from 10.91.1.2");
 }
@@ -262,7 +267,7 @@ TEST_P(IcmpEchoNetnsTest, StopEndsAPendingWait)
             stoppedAt = std::chrono::steady_clock::now();
             socket.SetNetworkEvent();
         });
-        const EchoOutcome o = socket.EchoExchange(Ipv4(kBlackhole), kDataSize);
+        const EchoOutcome o = socket.EchoExchange(Target4(kBlackhole), kDataSize);
         const auto endedAt = std::chrono::steady_clock::now();
         stopper.join();
         const long late = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count();
@@ -271,7 +276,7 @@ TEST_P(IcmpEchoNetnsTest, StopEndsAPendingWait)
         if (std::string why = OpenAs(socket, GetParam()); !why.empty())
             return why;
         const auto again = std::chrono::steady_clock::now();
-        socket.EchoExchange(Ipv4(kBlackhole), kDataSize);
+        socket.EchoExchange(Target4(kBlackhole), kDataSize);
         const long waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - again)
                 .count();
@@ -296,7 +301,7 @@ TEST_P(IcmpEchoNetnsTest, RoundTripWrapsWithTheTickCount)
         IcmpEchoSocket socket(WrappingTicks);
         if (std::string why = OpenAs(socket, GetParam()); !why.empty())
             return why;
-        const EchoOutcome o = socket.EchoExchange(Ipv4(kHost), kDataSize);
+        const EchoOutcome o = socket.EchoExchange(Target4(kHost), kDataSize);
         return Text(o) + " rtt " + std::to_string(o.reply.roundTripMs);
     });
     EXPECT_EQ(result, "reply type 0 code 0 from 10.91.2.2 rtt 1");
@@ -319,8 +324,9 @@ TEST(IcmpEchoOpenTest, NeitherSocketSaysWhyAndWhatToChange)
     ASSERT_TRUE(net.SetPingGroupRange("1 0"));
     const std::string result = RunWith(IcmpSocketKind::Datagram, net.client, [] {
         IcmpEchoSocket socket;
-        return socket.Open(kTimeoutMs, kDefaultTtl, false) ? "opened " + KindText(socket.Kind())
-                                                           : IcmpOpenFailureText(socket.OpenFailure());
+        return socket.Open(IpFamily::V4, kTimeoutMs, kDefaultTtl, false)
+                   ? "opened " + KindText(socket.Kind())
+                   : IcmpOpenFailureText(socket.OpenFailure());
     });
     EXPECT_EQ(
         result,

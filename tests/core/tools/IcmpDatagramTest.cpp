@@ -1,5 +1,6 @@
 #include "core/tools/IcmpDatagram.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,9 +21,18 @@ const Bytes kHost = {192, 0, 2, 7};
 const Bytes kRouter = {198, 51, 100, 1};
 const Bytes kUs = {10, 0, 0, 1};
 
-uint32_t Address(const Bytes& a)
+IpAddress Address(const Bytes& a)
 {
-    return static_cast<uint32_t>(a[0] | (a[1] << 8) | (a[2] << 16) | (a[3] << 24));
+    return IpAddress::V4(static_cast<uint32_t>(a[0] | (a[1] << 8) | (a[2] << 16) | (a[3] << 24)));
+}
+
+// The socket's form of an address, as IcmpSocket hands it over.
+IcmpAddress SocketForm(const IpAddress& a)
+{
+    IcmpAddress s;
+    s.family = a.IsV6() ? IcmpFamily::V6 : IcmpFamily::V4;
+    std::copy(a.bytes.begin(), a.bytes.end(), s.bytes);
+    return s;
 }
 
 // An IPv4 header with optionWords 4-byte words of options (no-operation bytes); its length fields
@@ -200,7 +210,7 @@ TEST(ParseReceivedTest, DatagramSocketFormsAnswerAsTheRawSocket)
         IcmpReceived received;
         received.form = c.form;
         received.length = c.bytes.size();
-        received.source = Address(kRouter);
+        received.source = SocketForm(Address(kRouter));
         received.type = c.type;
         received.code = c.code;
         const std::optional<IcmpAnswer> got = ParseReceived(received, c.bytes.data(), kOurId);
