@@ -1,7 +1,7 @@
 #include "gui/app/GuiMain.h"
 
 #include "gui/app/CCorvaleApp.h"
-#include "gui/app/FileDialog.h"
+#include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"

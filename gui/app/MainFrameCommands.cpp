@@ -5,9 +5,9 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
-#include "gui/app/FileDialog.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "platform/SystemError.h"
 

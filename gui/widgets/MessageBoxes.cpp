@@ -14,4 +14,9 @@ void QtMessageBoxes::Warning(QWidget* parent, const QString& title, const QStrin
     QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent).exec();
 }
 
+void QtMessageBoxes::Information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent).exec();
+}
+
 } // namespace corvale

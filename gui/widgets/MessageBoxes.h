@@ -15,6 +15,7 @@ public:
 
     virtual void Critical(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // The toolkit's message boxes.
@@ -23,6 +24,7 @@ class QtMessageBoxes : public MessageBoxes
 public:
     void Critical(QWidget* parent, const QString& title, const QString& text) override;
     void Warning(QWidget* parent, const QString& title, const QString& text) override;
+    void Information(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 } // namespace corvale

@@ -26,6 +26,10 @@ public:
     {
         m_records.push_back({QMessageBox::Warning, title, text});
     }
+    void Information(QWidget*, const QString& title, const QString& text) override
+    {
+        m_records.push_back({QMessageBox::Information, title, text});
+    }
 
     // The boxes shown since the last call.
     std::vector<Record> takeRecords()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/FileDialog.h"
+#include "gui/widgets/FileDialog.h"
 
 #include <deque>
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "gui/app/CSysTray.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
-#include "gui/app/FileDialog.h"
 #include "gui/app/MainFrameFixture.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CFolderBarCtrl.h"
+#include "gui/widgets/FileDialog.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -7,9 +7,9 @@ class QWidget;
 
 namespace corvale {
 
-// The file dialogs the frame asks for the names of files to open and save. Filters are written in
-// the stored "Text|pattern|...||" form. The frame is given one; tests give it one that answers
-// without showing anything.
+// The file dialogs the frame and the views ask for the names of files to open and save. Filters are
+// written in the stored "Text|pattern|...||" form. The frame is given one; tests give it one that
+// answers without showing anything.
 class FileDialog
 {
 public:
