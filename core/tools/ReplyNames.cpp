@@ -1,5 +1,7 @@
 #include "core/tools/ReplyNames.h"
 
+#include "platform/Resolver.h"
+
 namespace corvale {
 namespace {
 
@@ -22,6 +24,14 @@ std::string ReplyHostName(const IpAddress& source, const ReplyNaming& naming, co
     if (naming.target && source == *naming.target)
         return naming.targetName;
     return lookup(source);
+}
+
+std::string ResolverHostName(const IpAddress& addr)
+{
+    std::string name;
+    const bool found =
+        addr.IsV6() ? LookupHostByAddress(addr.bytes, name) : LookupHostByAddress(addr.V4Value(), name);
+    return found ? name : std::string();
 }
 
 } // namespace corvale

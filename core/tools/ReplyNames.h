@@ -27,4 +27,8 @@ struct ReplyNaming
 // finds none.
 std::string ReplyHostName(const IpAddress& source, const ReplyNaming& naming, const ReverseLookup& lookup);
 
+// The reverse look-up through the system's resolver: the official name of the address's entry, of
+// either family; empty when none names it.
+std::string ResolverHostName(const IpAddress& addr);
+
 } // namespace corvale
