@@ -20,7 +20,7 @@ add_dependencies(ConnReportNetnsTest corvale)
 corvale_test(SystemCountersNetnsTest netns/SystemCountersNetnsTest.cpp netns/LinuxIpHelperFixture.cpp
              LIBS corvale_netns)
 corvale_test(ConnIpv6NetnsTest netns/ConnListIpv6NetnsTest.cpp netns/ConnCloseIpv6NetnsTest.cpp
-             netns/ConnReportIpv6NetnsTest.cpp netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp
+             netns/ConnReportIpv6NetnsTest.cpp netns/ConnLoggerNetnsTest.cpp netns/ConnNetnsFixture.cpp netns/LinuxIpHelperFixture.cpp
              netns/ReportLines.cpp netns/SsTable.cpp netns/SsRowTexts.cpp LIBS corvale_netns)
 add_dependencies(ConnIpv6NetnsTest corvale)
 corvale_test(AdaptersNetnsTest netns/AdaptersNetnsTest.cpp LIBS corvale_netns)
@@ -31,3 +31,5 @@ corvale_test(SysReportNetnsTest netns/SysReportNetnsTest.cpp LIBS corvale_netns)
 add_dependencies(SysReportNetnsTest corvale)
 # The ICMP echo exchange over the raw and the datagram socket, against ping, through a router namespace.
 corvale_test(IcmpEchoNetnsTest netns/IcmpEchoNetnsTest.cpp LIBS corvale_netns)
+# The ping and tracer loops through a chain of three routers, both families.
+corvale_test(ToolRunNetnsTest netns/ToolRunNetnsTest.cpp LIBS corvale_netns)
