@@ -289,6 +289,9 @@ int IcmpSocket::ArmStop()
     return 0;
 }
 
+// A signal handler may read only lock-free atomics.
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void IcmpSocket::SignalStop()
 {
     const int fd = m_stopFd;
@@ -311,7 +314,8 @@ int PollFor(pollfd* fds, nfds_t count, int timeoutMs)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: a wait cut to whole milliseconds below would end before its time.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const int n = poll(fds, count, left.count() > 0 ? static_cast<int>(left.count()) : 0);
         if (n >= 0)
             return 0;

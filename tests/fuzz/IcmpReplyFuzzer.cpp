@@ -1,10 +1,13 @@
 // The echo answers the ICMP sockets receive: no field is read past the received length (the input
 // lies in a buffer of exactly its size), an accepted message is an echo reply or an error report
 // from the datagram's source, and the datagram socket's form of a message (its IP header stripped)
-// gets the raw socket's verdict.
+// gets the raw socket's verdict. The input is also read as an ICMPv6 message (both IPv6 sockets
+// strip the header): accepted only as our echo reply, or as an error report quoting a fixed IPv6
+// header and our echo request, in the ICMPv4 numbering of its mapping.
 #include "FuzzCheck.h"
 #include "core/tools/IcmpDatagram.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +20,8 @@ namespace {
 
 constexpr uint16_t kIdentifier = 0x3412; // on the wire: 12 34
 constexpr size_t kMinIpHeader = 20;
+// An ICMPv6 report's quoted echo request: after its own 8 bytes and the 40 of the IPv6 header.
+constexpr size_t kQuotedEcho6 = 48;
 
 bool Same(const std::optional<IcmpAnswer>& a, const std::optional<IcmpAnswer>& b)
 {
@@ -75,6 +80,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<IcmpAnswer> queued = ParseReceived(report, bytes + 2, kIdentifier);
         if (queued)
             FUZZ_CHECK(report.length >= 8 && bytes[2] == kIcmpEchoRequest && queued->type == report.type);
+    }
+
+    const IpAddress source6 =
+        IpAddress::V6(Ip6Bytes{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    const std::optional<IcmpAnswer> v6 = ParseReply6(bytes, size, source6, kIdentifier);
+    IcmpReceived message6;
+    message6.form = IcmpReceived::Form::IcmpMessage;
+    message6.length = size;
+    message6.source.family = IcmpFamily::V6;
+    std::copy(source6.bytes.begin(), source6.bytes.end(), message6.source.bytes);
+    FUZZ_CHECK(Same(v6, ParseReceived(message6, bytes, kIdentifier)));
+    if (v6) {
+        FUZZ_CHECK(size >= 8 && v6->source == source6);
+        FUZZ_CHECK((Icmp4Numbering{v6->type, v6->code}) == Icmp6AsIcmp4(bytes[0], bytes[1]));
+        const size_t echo = bytes[0] == kIcmp6EchoReply ? 0 : kQuotedEcho6;
+        FUZZ_CHECK(size >= echo + 8);
+        if (echo != 0)
+            FUZZ_CHECK(bytes[0] >= kIcmp6Unreachable && bytes[0] <= kIcmp6ParameterProblem &&
+                       (bytes[8] >> 4) == 6 && bytes[14] == 58 && bytes[echo] == kIcmp6EchoRequest);
+        FUZZ_CHECK(bytes[echo + 4] == (kIdentifier & 0xFF) && bytes[echo + 5] == (kIdentifier >> 8));
+    }
+    if (size >= 2) {
+        IcmpReceived report6;
+        report6.form = IcmpReceived::Form::ErrorReport;
+        report6.source.family = IcmpFamily::V6;
+        report6.type = bytes[0];
+        report6.code = bytes[1];
+        report6.length = size - 2;
+        const std::optional<IcmpAnswer> queued = ParseReceived(report6, bytes + 2, kIdentifier);
+        if (queued)
+            FUZZ_CHECK(report6.length >= 8 && bytes[2] == kIcmp6EchoRequest &&
+                       (Icmp4Numbering{queued->type, queued->code}) == Icmp6AsIcmp4(bytes[0], bytes[1]));
     }
     return 0;
 }

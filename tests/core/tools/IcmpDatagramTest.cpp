@@ -179,6 +179,217 @@ TEST_P(ParseReplyTest, AcceptsOnlyWhatAnswersOurRequest)
 INSTANTIATE_TEST_SUITE_P(Datagrams, ParseReplyTest, testing::ValuesIn(ParseCases()),
                          [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+// ICMPv6 messages as both IPv6 socket kinds hand them over: no IP header of their own. The sources
+// are 2001:db8::7 (the host) and 2001:db8:1::1 (a router).
+IpAddress Address6(uint16_t lastGroup, uint16_t secondGroup = 0)
+{
+    Ip6Bytes b{0x20, 0x01, 0x0d, 0xb8};
+    b[4] = static_cast<uint8_t>(secondGroup >> 8);
+    b[5] = static_cast<uint8_t>(secondGroup & 0xFF);
+    b[14] = static_cast<uint8_t>(lastGroup >> 8);
+    b[15] = static_cast<uint8_t>(lastGroup & 0xFF);
+    return IpAddress::V6(b);
+}
+const IpAddress kHost6 = Address6(7);
+const IpAddress kRouter6 = Address6(1, 1);
+const IpAddress kUs6 = Address6(1);
+
+// A fixed IPv6 header (40 bytes) from one address to another, nextHeader naming what follows.
+Bytes Ip6Header(const IpAddress& from, const IpAddress& to, uint8_t nextHeader = 58, uint8_t version = 6)
+{
+    Bytes h(40, 0);
+    h[0] = static_cast<uint8_t>(version << 4);
+    h[6] = nextHeader;
+    h[7] = 64;
+    std::copy(from.bytes.begin(), from.bytes.end(), h.begin() + 8);
+    std::copy(to.bytes.begin(), to.bytes.end(), h.begin() + 24);
+    return h;
+}
+
+Bytes Echo6(uint8_t type, uint16_t id, uint16_t sequence, size_t dataSize = 8)
+{
+    Bytes e(kEchoHeaderSize + dataSize);
+    BuildEcho6(e.data(), e.size(), id, sequence, 0x01020304);
+    e[0] = type;
+    return e;
+}
+
+// A report quoting the request we sent to the host (or, with quoted, some other message).
+Bytes Report6(uint8_t type, uint8_t code, const Bytes& quoted, uint8_t nextHeader = 58)
+{
+    return Cat({Bytes{type, code, 0, 0, 0, 0, 0, 0}, Ip6Header(kUs6, kHost6, nextHeader), quoted});
+}
+Bytes Report6(uint8_t type, uint8_t code, uint16_t quotedId = kOurId)
+{
+    return Report6(type, code, Echo6(kIcmp6EchoRequest, quotedId, 9));
+}
+
+struct Parse6Case
+{
+    std::string name;
+    Bytes message;
+    IpAddress source;
+    std::optional<Icmp4Numbering> expected; // the answer's numbering; its source is the message's
+};
+
+std::vector<Parse6Case> Parse6Cases()
+{
+    const Icmp4Numbering reply{kIcmpEchoReply, 0};
+    const Icmp4Numbering exceeded{kIcmpTimeExceeded, 0};
+    const Bytes ourReply = Echo6(kIcmp6EchoReply, kOurId, 5);
+    const Bytes exceededReport = Report6(kIcmp6TimeExceeded, 0);
+    return {
+        {"EchoReplyOurId", ourReply, kHost6, reply},
+        {"EchoReplyAnySequence", Echo6(kIcmp6EchoReply, kOurId, 0xFFFF), kHost6, reply},
+        {"EchoReplyHeaderOnly", Cut(ourReply, 8), kHost6, reply},
+        {"EchoReplyForeignId", Echo6(kIcmp6EchoReply, kForeignId, 5), kHost6, std::nullopt},
+        {"CutInIcmpHeader", Cut(ourReply, 7), kHost6, std::nullopt},
+        {"Empty", {}, kHost6, std::nullopt},
+        // The ICMPv4 numbers mean nothing here: type 0 is reserved in ICMPv6.
+        {"Icmp4EchoReplyType", Echo6(kIcmpEchoReply, kOurId, 5), kHost6, std::nullopt},
+        // On loopback a raw socket (unless filtered) sees the request it sent itself.
+        {"OwnEchoRequest", Echo6(kIcmp6EchoRequest, kOurId, 5, 64), kUs6, std::nullopt},
+        {"NeighbourSolicitation", Echo6(135, kOurId, 5), kRouter6, std::nullopt},
+        {"TimeExceeded", exceededReport, kRouter6, exceeded},
+        {"TimeExceededReassembly", Report6(kIcmp6TimeExceeded, 1), kRouter6,
+         Icmp4Numbering{kIcmpTimeExceeded, 1}},
+        {"TimeExceededForeignId", Report6(kIcmp6TimeExceeded, 0, kForeignId), kRouter6, std::nullopt},
+        {"AddressUnreachable", Report6(kIcmp6Unreachable, 3), kRouter6, Icmp4Numbering{kIcmpUnreachable, 1}},
+        {"NoRoute", Report6(kIcmp6Unreachable, 0), kRouter6, Icmp4Numbering{kIcmpUnreachable, 0}},
+        {"PortUnreachable", Report6(kIcmp6Unreachable, 4), kHost6, Icmp4Numbering{kIcmpUnreachable, 3}},
+        {"PacketTooBig", Report6(kIcmp6PacketTooBig, 0), kRouter6, Icmp4Numbering{kIcmpUnreachable, 4}},
+        {"ParameterProblem", Report6(kIcmp6ParameterProblem, 1), kHost6,
+         Icmp4Numbering{kIcmpParameterProblem, 0}},
+        // Reports that quote something other than our echo request.
+        {"ReportQuotingUdp", Report6(kIcmp6Unreachable, 4, Echo6(kIcmp6EchoRequest, kOurId, 9), 17), kHost6,
+         std::nullopt},
+        {"ReportQuotingEchoReply", Report6(kIcmp6TimeExceeded, 0, Echo6(kIcmp6EchoReply, kOurId, 9)),
+         kRouter6, std::nullopt},
+        {"ReportQuotingIcmp4EchoRequest", Report6(kIcmp6TimeExceeded, 0, Echo6(kIcmpEchoRequest, kOurId, 9)),
+         kRouter6, std::nullopt},
+        {"ReportQuotingAnIpv4Header",
+         Cat({Bytes{kIcmp6TimeExceeded, 0, 0, 0, 0, 0, 0, 0}, Ip6Header(kUs6, kHost6, 58, 4),
+              Echo6(kIcmp6EchoRequest, kOurId, 9)}),
+         kRouter6, std::nullopt},
+        // A report on the ICMPv4 type numbers is no ICMPv6 report.
+        {"Icmp4TimeExceededType", Report6(kIcmpTimeExceeded, 0), kRouter6, std::nullopt},
+        // The whole quoted echo header is needed: 8 + 40 + 8 bytes.
+        {"ReportOfMinimumLength", Cut(exceededReport, 56), kRouter6, exceeded},
+        {"ReportShorterThan56", Cut(exceededReport, 55), kRouter6, std::nullopt},
+        {"ReportCutInQuotedIdentifier", Cut(exceededReport, 53), kRouter6, std::nullopt},
+        {"ReportCutInQuotedIpv6Header", Cut(exceededReport, 47), kRouter6, std::nullopt},
+        {"ReportHeaderOnly", Cut(exceededReport, 8), kRouter6, std::nullopt},
+    };
+}
+
+class ParseReply6Test : public testing::TestWithParam<Parse6Case>
+{
+};
+
+TEST_P(ParseReply6Test, AcceptsOnlyWhatAnswersOurRequest)
+{
+    const Parse6Case& c = GetParam();
+    // In a buffer of exactly its length, so that a read past the end shows under ASan.
+    const std::unique_ptr<uint8_t[]> exact(new uint8_t[c.message.size()]);
+    std::copy(c.message.begin(), c.message.end(), exact.get());
+    const std::optional<IcmpAnswer> got = ParseReply6(exact.get(), c.message.size(), c.source, kOurId);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (got) {
+        EXPECT_EQ((Icmp4Numbering{got->type, got->code}), *c.expected);
+        EXPECT_EQ(got->source, c.source);
+    }
+    // The socket's form of the same message gets the same verdict.
+    IcmpReceived received;
+    received.form = IcmpReceived::Form::IcmpMessage;
+    received.length = c.message.size();
+    received.source = SocketForm(c.source);
+    const std::optional<IcmpAnswer> viaSocket = ParseReceived(received, exact.get(), kOurId);
+    ASSERT_EQ(viaSocket.has_value(), c.expected.has_value());
+    if (viaSocket) {
+        EXPECT_EQ(viaSocket->source, c.source);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ParseReply6Test, testing::ValuesIn(Parse6Cases()),
+                         [](const testing::TestParamInfo<Parse6Case>& info) { return info.param.name; });
+
+// The IPv6 datagram socket's error queue: the kernel gives the report's ICMPv6 type and code and the
+// start of our request; the answer is in ICMPv4 numbering, from the offender.
+TEST(ParseReceivedTest, Ipv6ErrorQueueReportsAreMappedAndMustQuoteOurEchoRequest)
+{
+    const Bytes quoted = Echo6(kIcmp6EchoRequest, kOurId, 5);
+    struct Case
+    {
+        const char* name;
+        uint8_t type, code;
+        Bytes bytes;
+        std::optional<Icmp4Numbering> expected;
+    };
+    const Case cases[] = {
+        {"time exceeded", kIcmp6TimeExceeded, 0, quoted, Icmp4Numbering{kIcmpTimeExceeded, 0}},
+        {"address unreachable, header only", kIcmp6Unreachable, 3, Cut(quoted, 8),
+         Icmp4Numbering{kIcmpUnreachable, 1}},
+        {"reject route", kIcmp6Unreachable, 6, quoted, Icmp4Numbering{kIcmpUnreachable, 13}},
+        {"cut in quoted header", kIcmp6Unreachable, 3, Cut(quoted, 7), std::nullopt},
+        {"foreign request", kIcmp6TimeExceeded, 0, Echo6(kIcmp6EchoRequest, kForeignId, 5), std::nullopt},
+        {"quoting an IPv4 echo request", kIcmp6TimeExceeded, 0, Echo6(kIcmpEchoRequest, kOurId, 5),
+         std::nullopt},
+        {"ICMPv4 type number", kIcmpTimeExceeded, 0, quoted, std::nullopt},
+        {"not an error type", kIcmp6EchoReply, 0, quoted, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IcmpReceived received;
+        received.form = IcmpReceived::Form::ErrorReport;
+        received.length = c.bytes.size();
+        received.source = SocketForm(kRouter6);
+        received.type = c.type;
+        received.code = c.code;
+        const std::optional<IcmpAnswer> got = ParseReceived(received, c.bytes.data(), kOurId);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ((Icmp4Numbering{got->type, got->code}), *c.expected);
+            EXPECT_EQ(got->source, kRouter6);
+        }
+    }
+}
+
+// Every ICMPv6 answer as the ICMPv4 message of the same meaning, for the message texts and the
+// tracer's end test.
+TEST(Icmp6AsIcmp4Test, EveryAnswerTakesItsIcmp4Twin)
+{
+    struct Case
+    {
+        uint8_t type6, code6;
+        Icmp4Numbering expected;
+    };
+    const Case cases[] = {
+        {129, 0, {0, 0}},   // echo reply
+        {1, 0, {3, 0}},     // no route: net unreachable
+        {1, 1, {3, 13}},    // administratively prohibited
+        {1, 2, {3, 0}},     // beyond the scope of the source
+        {1, 3, {3, 1}},     // address unreachable: host unreachable
+        {1, 4, {3, 3}},     // port unreachable
+        {1, 5, {3, 13}},    // source address failed a policy
+        {1, 6, {3, 13}},    // reject route
+        {1, 7, {3, 5}},     // error in the source routing header
+        {1, 8, {3, 1}},     // a later code: the host is not reached
+        {1, 255, {3, 1}},   //
+        {2, 0, {3, 4}},     // packet too big: fragmentation needed
+        {3, 0, {11, 0}},    // hop limit exceeded
+        {3, 1, {11, 1}},    // fragment reassembly time exceeded
+        {3, 2, {11, 0}},    //
+        {4, 0, {12, 0}},    // parameter problem, any code
+        {4, 1, {12, 0}},    //
+        {4, 2, {12, 0}},    //
+        {135, 0, {135, 0}}, // no twin: the text calls it an invalid type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type6) + "/" + std::to_string(c.code6));
+        EXPECT_EQ(Icmp6AsIcmp4(c.type6, c.code6), c.expected);
+    }
+}
+
 // The datagram socket's forms give the same verdicts as the raw socket's datagrams.
 TEST(ParseReceivedTest, DatagramSocketFormsAnswerAsTheRawSocket)
 {
@@ -261,6 +472,13 @@ TEST(BuildEchoTest, FieldsAndChecksumOverEveryLength)
         EXPECT_EQ(Bytes(e.begin() + 12, e.end()), Bytes(dataSize, 0x48));
         EXPECT_EQ(OnesSum(e), 0xFFFFu);
     }
+}
+
+// The ICMPv6 request: the same fields under type 128, its checksum left for the kernel.
+TEST(BuildEchoTest, Icmp6RequestLeavesTheChecksumToTheKernel)
+{
+    const Bytes e = Echo6(kIcmp6EchoRequest, 0xBEEF, 0x0102, 3);
+    EXPECT_EQ(e, (Bytes{128, 0, 0, 0, 0xEF, 0xBE, 0x02, 0x01, 0x04, 0x03, 0x02, 0x01, 0x48, 0x48, 0x48}));
 }
 
 } // namespace
