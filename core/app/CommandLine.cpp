@@ -1,5 +1,6 @@
 #include "core/app/CommandLine.h"
 
+#include "core/app/ToolCommand.h"
 #include "core/conn/ConnModel.h"
 #include "core/stats/StatReport.h"
 #include "core/sys/SysReport.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <getopt.h>
 #include <string_view>
 
@@ -26,11 +29,13 @@ enum LongOption
     kOptUdp,
     kOptConvert,
     kOptHelp,
-    kOptVersion
+    kOptVersion,
+    kOptPing,
+    kOptTrace
 };
 
 // "-": words that are no option come back in their place (code 1); ":": a missing value answers ':'.
-constexpr const char* kShortOptions = "-:hV";
+constexpr const char* kShortOptions = "-:hVn:s:t:w:m:";
 constexpr option kLongOptions[] = {
     {"report", required_argument, nullptr, kOptReport},
     {"tcp", no_argument, nullptr, kOptTcp},
@@ -38,6 +43,8 @@ constexpr option kLongOptions[] = {
     {"convert", no_argument, nullptr, kOptConvert},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"ping", required_argument, nullptr, kOptPing},
+    {"trace", required_argument, nullptr, kOptTrace},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +79,28 @@ bool TakesValue(std::string_view arg)
            std::end(kWindowOptionsWithValue);
 }
 
+// One of our options whose value is the next word: that word is its value even when it looks like
+// the toolkit's ("-w -10").
+bool TakesOurValue(std::string_view arg)
+{
+    if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-' && arg[1] != ':') {
+        const char* letter = std::strchr(kShortOptions, arg[1]);
+        return letter && letter[1] == ':';
+    }
+    if (!arg.starts_with("--"))
+        return false;
+    return std::any_of(std::begin(kLongOptions), std::end(kLongOptions), [&](const option& o) {
+        return o.name && o.has_arg == required_argument && arg.substr(2) == o.name;
+    });
+}
+
+// "-n5" reads as a toolkit word; our letters take their value as the next word.
+bool IsAttachedValue(std::string_view arg)
+{
+    return IsWindowOption(arg) && TakesOurValue(arg.substr(0, 2)) &&
+           std::all_of(arg.begin() + 2, arg.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
 // An option as the user typed it, without a value given with "=".
 std::string OptionWord(std::string_view arg)
 {
@@ -84,6 +113,38 @@ CommandLineOptions Invalid(std::string error)
     options.action = CommandLineOptions::Invalid;
     options.error = std::move(error);
     return options;
+}
+
+std::string RangeText(NumberRange range)
+{
+    if (range.high == kNoUpperBound)
+        return std::to_string(range.low) + " or more";
+    return std::to_string(range.low) + " to " + std::to_string(range.high);
+}
+
+// A decimal number for the option typed as word, within range (a value outside is refused, not
+// brought within it); false with the reason in error.
+bool ReadNumber(std::string_view text, const std::string& word, NumberRange range, int32_t& value,
+                std::string& error)
+{
+    int64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, rc] = std::from_chars(text.data(), end, number);
+    if (text.empty() || rc == std::errc::invalid_argument || stop != end) {
+        error = "'" + word + "' takes a whole number, not '" + std::string(text) + "'";
+        return false;
+    }
+    if (rc == std::errc::result_out_of_range || !range.Contains(number)) {
+        error = "'" + word + "' takes " + RangeText(range) + ", not " + std::string(text);
+        return false;
+    }
+    value = int32_t(number);
+    return true;
+}
+
+std::string ModeName(int mode)
+{
+    return mode == kOptPing ? "--ping" : mode == kOptTrace ? "--trace" : "--report";
 }
 
 std::string ReadFailure(const char* table, int error)
@@ -176,6 +237,8 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
         }
         if (!IsWindowOption(arg)) {
             ours.push_back(const_cast<char*>(argv[i]));
+            if (TakesOurValue(arg) && i + 1 < argc)
+                ours.push_back(const_cast<char*>(argv[++i]));
             continue;
         }
         options.windowArgs.emplace_back(arg);
@@ -195,6 +258,13 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
     std::string alone;              // -h, --help, -V or --version as typed
     std::string secondAlone;        // another of them after it
     std::string protocolOption;     // the first of --tcp, --udp, --convert as typed
+    int mode = 0;                   // the first of kOptReport, kOptPing, kOptTrace given
+    std::string modeWord;           // it as typed
+    std::string clashWord;          // another of them after it, as typed
+    std::string pingOption;         // the first of -n, -s, -t as typed
+    std::string traceOption;        // -m as typed
+    std::string timeoutOption;      // -w as typed
+    std::string error;
     bool report = false;
     bool onlyTcp = false;
     bool onlyUdp = false;
@@ -210,7 +280,11 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
         case 1:
             return Invalid("unexpected argument '" + std::string(optarg) + "'");
         case ':':
-            return Invalid("'" + word + "' needs the report's name");
+            if (optopt == kOptPing || optopt == kOptTrace)
+                return Invalid("'" + word + "' needs a host name or address");
+            if (optopt == kOptReport)
+                return Invalid("'" + word + "' needs the report's name");
+            return Invalid("'" + word + "' needs a number");
         case '?':
             if (optopt > 0 && optopt < kOptReport)
                 return Invalid("unknown option '-" + std::string(1, char(optopt)) + "'");
@@ -250,7 +324,46 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
         case kOptConvert:
             options.convert = true;
             break;
+        case kOptPing:
+        case kOptTrace:
+            options.host = optarg;
+            break;
+        case 'n':
+            if (!ReadNumber(optarg, word, kPacketCountRange, options.ping.packetCount, error))
+                return Invalid(error);
+            break;
+        case 's':
+            if (!ReadNumber(optarg, word, kPacketSizeRange, options.ping.packetSize, error))
+                return Invalid(error);
+            break;
+        case 't':
+            if (!ReadNumber(optarg, word, kTtlRange, options.ping.ttl, error))
+                return Invalid(error);
+            break;
+        case 'w':
+            if (!ReadNumber(optarg, word, kTimeoutRange, options.ping.timeoutSec, error))
+                return Invalid(error);
+            options.tracer.timeoutSec = options.ping.timeoutSec;
+            break;
+        case 'm':
+            if (!ReadNumber(optarg, word, kMaxHopsRange, options.tracer.maxHops, error))
+                return Invalid(error);
+            break;
         }
+        if (c == kOptReport || c == kOptPing || c == kOptTrace) {
+            if (mode == 0) {
+                mode = c;
+                modeWord = word;
+            } else if (c != mode && clashWord.empty()) {
+                clashWord = word;
+            }
+        }
+        if (pingOption.empty() && (c == 'n' || c == 's' || c == 't'))
+            pingOption = word;
+        if (traceOption.empty() && c == 'm')
+            traceOption = word;
+        if (timeoutOption.empty() && c == 'w')
+            timeoutOption = word;
         if (c != 'h' && c != kOptHelp && c != 'V' && c != kOptVersion)
             given.push_back(word);
         if (protocolOption.empty() && (c == kOptTcp || c == kOptUdp || c == kOptConvert))
@@ -270,14 +383,33 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
             return Invalid("'" + other + "' does not go with '" + alone + "'");
         return options;
     }
+    if (!clashWord.empty())
+        return Invalid("'" + clashWord + "' does not go with '" + modeWord + "'");
     if (!protocolOption.empty() && (!report || options.report != CommandLineOptions::ConnectionsReport))
         return Invalid("'" + protocolOption + "' belongs to --report connections");
-    if (!report) {
+    if (!pingOption.empty() && mode != kOptPing)
+        return Invalid("'" + pingOption + "' belongs to --ping");
+    if (!traceOption.empty() && mode != kOptTrace)
+        return Invalid("'" + traceOption + "' belongs to --trace");
+    if (!timeoutOption.empty() && mode != kOptPing && mode != kOptTrace)
+        return Invalid("'" + timeoutOption + "' belongs to --ping and --trace");
+    if (mode == 0) {
         options.action = CommandLineOptions::Gui;
         return options;
     }
-    if (!options.windowArgs.empty())
-        return Invalid("the window's option '" + options.windowArgs.front() + "' does not go with --report");
+    if (!options.windowArgs.empty()) {
+        const std::string& first = options.windowArgs.front();
+        if (mode != kOptReport && IsAttachedValue(first))
+            return Invalid("'" + first + "': the value goes in a word of its own, as '" + first.substr(0, 2) +
+                           " " + first.substr(2) + "'");
+        return Invalid("the window's option '" + first + "' does not go with " + ModeName(mode));
+    }
+    if (mode == kOptPing || mode == kOptTrace) {
+        if (options.host.empty())
+            return Invalid("'" + modeWord + "' needs a host name or address");
+        options.action = mode == kOptPing ? CommandLineOptions::Ping : CommandLineOptions::Trace;
+        return options;
+    }
     if (onlyTcp && onlyUdp)
         return Invalid("--tcp and --udp exclude each other");
     options.action = CommandLineOptions::Report;
@@ -288,10 +420,18 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
 
 std::string UsageText()
 {
+    const PingSettings ping;
+    const TracerSettings tracer;
+    // "(1 to 255, default 255)": the pane's bounds and default.
+    const auto bounds = [](NumberRange range, int32_t value) {
+        return "(" + RangeText(range) + ", default " + std::to_string(value) + ")";
+    };
     return "Usage: corvale [window options]\n"
            "       corvale --report connections [--tcp | --udp] [--convert]\n"
            "       corvale --report statistics\n"
            "       corvale --report system\n"
+           "       corvale --ping HOST [-n COUNT] [-s SIZE] [-t TTL] [-w TIMEOUT]\n"
+           "       corvale --trace HOST [-m MAXHOPS] [-w TIMEOUT]\n"
            "       corvale -h | --help | -V | --version\n"
            "\n"
            "Without a report the window opens (in builds that have it).\n"
@@ -303,9 +443,36 @@ std::string UsageText()
            "  --report system       print every row of the system view's sections (network parameters,\n"
            "                        adapters, interfaces, routes, ARP cache), one a line: section, number\n"
            "                        within it (empty for none), description and value, separated by tabs\n"
+           "  --ping HOST           send ICMP echo requests to HOST (a name, an IPv4 or IPv6 address,\n"
+           "                        fe80::1%eth0 with its interface), " +
+           std::to_string(ping.delayMs) +
+           " ms apart; one line a request:\n"
+           "                        number, address of the answer, its host name, message and round trip\n"
+           "                        in ms, separated by tabs; then the packets sent, received and lost\n"
+           "  -n COUNT              requests to send " +
+           bounds(kPacketCountRange, ping.packetCount) +
+           "\n"
+           "  -s SIZE               data bytes of a request " +
+           bounds(kPacketSizeRange, ping.packetSize) +
+           "\n"
+           "  -t TTL                time-to-live of a request " +
+           bounds(kTtlRange, ping.ttl) +
+           "\n"
+           "  -w TIMEOUT            seconds to wait for an answer " +
+           bounds(kTimeoutRange, ping.timeoutSec) +
+           "\n"
+           "  --trace HOST          the route to HOST: one request a hop from time-to-live 1 until HOST\n"
+           "                        answers or reports unreachable; one line a hop as for --ping, then\n"
+           "                        how the trace ended\n"
+           "  -m MAXHOPS            the hop limit " +
+           bounds(kMaxHopsRange, tracer.maxHops) +
+           "\n"
            "  -h, --help            this text\n"
            "  -V, --version         the program's version\n"
            "  --                    the end of the options\n"
+           "A value is the word after its option (-n 5). Ctrl+C ends a ping or trace with its summary.\n"
+           "The exit status of a ping is 0 when an echo reply came, of a trace when any hop answered; 1\n"
+           "when none did or the run could not start; 2 for a mistake in the command line.\n"
            "Window options are the toolkit's own and go to the window: -platform name, -style name,\n"
            "-display host:screen, -session id, -geometry WxH+X+Y, -reverse, ...\n";
 }
@@ -358,6 +525,10 @@ int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::F
         }
         return writer.Finish(err) ? kExitOk : kExitFailure;
     }
+    case CommandLineOptions::Ping:
+        return RunPingCommand(options.host, options.ping, out, err) ? kExitOk : kExitFailure;
+    case CommandLineOptions::Trace:
+        return RunTraceCommand(options.host, options.tracer, out, err) ? kExitOk : kExitFailure;
     case CommandLineOptions::Invalid:
         WriteAll(err, "corvale: " + options.error + "\n" + UsageText());
         return kExitUsage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conn/ConnReport.h"
+#include "core/tools/ToolSettings.h"
 #include "platform/IpHelper.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@ struct CommandLineOptions
     {
         Gui,
         Report,
+        Ping,  // --ping HOST
+        Trace, // --trace HOST
         Help,
         Version,
         Invalid
@@ -32,6 +35,11 @@ struct CommandLineOptions
     bool tcp = true;
     bool udp = true;
     bool convert = false;
+    // The host of --ping or --trace and the run's settings: the panes' defaults, changed by the
+    // options given (-w sets both timeouts).
+    std::string host;
+    PingSettings ping;
+    TracerSettings tracer;
     std::string error; // what was wrong, for Invalid
     // The toolkit's own options for the window (-style fusion, -session id, ...), in their order.
     std::vector<std::string> windowArgs;

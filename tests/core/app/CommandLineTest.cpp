@@ -1,5 +1,7 @@
 #include "core/app/CommandLine.h"
 
+#include "core/app/ToolCommand.h"
+#include "core/conn/IpAddress.h"
 #include "core/conn/ReportTime.h"
 #include "fakes/FakeIpHelper.h"
 
@@ -140,12 +142,123 @@ TEST(CommandLine, ErrorsNameTheOffendingArgument)
         {{"--report", "connections", "-platform", "offscreen"},
          "the window's option '-platform' does not go with --report"},
         {{"-style"}, "'-style' needs a value"},
+        // The network tools: a host, numbers within the panes' bounds, each option with its tool.
+        {{"--ping"}, "'--ping' needs a host name or address"},
+        {{"--trace="}, "'--trace' needs a host name or address"},
+        {{"--ping", ""}, "'--ping' needs a host name or address"},
+        {{"--ping", "h", "-n"}, "'-n' needs a number"},
+        {{"--ping", "h", "-n", "0"}, "'-n' takes 1 or more, not 0"},
+        {{"--ping", "h", "-n", "-1"}, "'-n' takes 1 or more, not -1"},
+        {{"--ping", "h", "-n", "2147483648"}, "'-n' takes 1 or more, not 2147483648"},
+        {{"--ping", "h", "-n", "99999999999999999999"}, "'-n' takes 1 or more, not 99999999999999999999"},
+        {{"--ping", "h", "-n", "4x"}, "'-n' takes a whole number, not '4x'"},
+        {{"--ping", "h", "-n", "+4"}, "'-n' takes a whole number, not '+4'"},
+        {{"--ping", "h", "-n", " 4"}, "'-n' takes a whole number, not ' 4'"},
+        {{"--ping", "h", "-n", ""}, "'-n' takes a whole number, not ''"},
+        {{"--ping", "h", "-s", "1501"}, "'-s' takes 0 to 1500, not 1501"},
+        {{"--ping", "h", "-s", "-1"}, "'-s' takes 0 to 1500, not -1"},
+        {{"--ping", "h", "-t", "0"}, "'-t' takes 1 to 255, not 0"},
+        {{"--ping", "h", "-t", "256"}, "'-t' takes 1 to 255, not 256"},
+        {{"--ping", "h", "-w", "0"}, "'-w' takes 1 to 128, not 0"},
+        {{"--trace", "h", "-w", "129"}, "'-w' takes 1 to 128, not 129"},
+        // A value that looks like the toolkit's word is still the option's.
+        {{"--trace", "h", "-w", "-10"}, "'-w' takes 1 to 128, not -10"},
+        {{"--trace", "h", "-m", "0"}, "'-m' takes 1 to 128, not 0"},
+        {{"--trace", "h", "-m", "129"}, "'-m' takes 1 to 128, not 129"},
+        {{"--trace", "h", "-n", "3"}, "'-n' belongs to --ping"},
+        {{"--trace", "h", "-s", "3"}, "'-s' belongs to --ping"},
+        {{"-t", "3", "--trace", "h"}, "'-t' belongs to --ping"},
+        {{"--ping", "h", "-m", "3"}, "'-m' belongs to --trace"},
+        {{"-n", "3"}, "'-n' belongs to --ping"},
+        {{"-w", "3"}, "'-w' belongs to --ping and --trace"},
+        {{"--report", "statistics", "-w", "3"}, "'-w' belongs to --ping and --trace"},
+        {{"--ping", "h", "--report", "system"}, "'--report' does not go with '--ping'"},
+        {{"--report=connections", "--trace", "h"}, "'--trace' does not go with '--report'"},
+        {{"--ping", "h", "--trace", "h"}, "'--trace' does not go with '--ping'"},
+        {{"--ping", "h", "--tcp"}, "'--tcp' belongs to --report connections"},
+        {{"--ping", "h", "extra"}, "unexpected argument 'extra'"},
+        {{"--ping", "h", "-n5"}, "'-n5': the value goes in a word of its own, as '-n 5'"},
+        {{"--trace", "h", "-style", "fusion"}, "the window's option '-style' does not go with --trace"},
+        {{"--help", "--ping", "h"}, "'--ping' does not go with '--help'"},
     };
     for (const auto& c : cases) {
         const CommandLineOptions options = c.args.Parse();
         EXPECT_EQ(options.action, CommandLineOptions::Invalid) << Joined(c.args);
         EXPECT_EQ(options.error, c.error) << Joined(c.args);
     }
+}
+
+// Unchanged settings keep the panes' defaults: DNS resolving and don't-fragment on, 100 ms apart.
+TEST(CommandLine, PingAndTraceTakeTheirHostAndNumbers)
+{
+    using A = CommandLineOptions;
+    const struct
+    {
+        Args args;
+        A::Action action;
+        const char* host;
+        int32_t count = 4, size = 56, ttl = 255, timeout = 1, maxHops = 30;
+    } cases[] = {
+        {{"--ping", "127.0.0.1"}, A::Ping, "127.0.0.1"},
+        {{"--ping=::1", "-n", "2", "-s", "0", "-t", "1", "-w", "128"}, A::Ping, "::1", 2, 0, 1, 128},
+        {{"-n", "2147483647", "--ping", "fe80::1%eth0", "-s", "1500", "-t", "255", "--"},
+         A::Ping,
+         "fe80::1%eth0",
+         2147483647,
+         1500},
+        // The last of an option given twice counts, as for --report.
+        {{"--ping", "a", "--ping", "b", "-n", "3", "-n", "5"}, A::Ping, "b", 5},
+        {{"--trace", "host.example", "-m", "1", "-w", "5"}, A::Trace, "host.example", 4, 56, 255, 5, 1},
+        {{"-m", "128", "--trace=h"}, A::Trace, "h", 4, 56, 255, 1, 128},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Joined(c.args);
+        const CommandLineOptions options = c.args.Parse();
+        ASSERT_EQ(options.action, c.action) << name << options.error;
+        EXPECT_EQ(options.host, c.host) << name;
+        if (c.action == A::Ping) {
+            const PingSettings& ping = options.ping;
+            EXPECT_EQ(ping.packetCount, c.count) << name;
+            EXPECT_EQ(ping.packetSize, c.size) << name;
+            EXPECT_EQ(ping.ttl, c.ttl) << name;
+            EXPECT_EQ(ping.timeoutSec, c.timeout) << name;
+            EXPECT_EQ(ping.delayMs, 100) << name;
+            EXPECT_TRUE(ping.resolveNames && ping.dontFragment && !ping.untilInterrupted) << name;
+        } else {
+            const TracerSettings& tracer = options.tracer;
+            EXPECT_EQ(tracer.maxHops, c.maxHops) << name;
+            EXPECT_EQ(tracer.timeoutSec, c.timeout) << name;
+            EXPECT_TRUE(tracer.resolveNames) << name;
+        }
+    }
+}
+
+// Five fields whatever is empty; what a reverse zone may hold cannot split a line or reach the
+// terminal as a control sequence.
+TEST(CommandLine, ToolRowLinesAreFiveTabSeparatedPrintableFields)
+{
+    ToolRow reply = RequestRow(0);
+    SetReply(reply, IpAddress::V4(0x0100007F), "localhost", 0, 0, 3);
+    ToolRow router = RequestRow(1);
+    Ip6Bytes bytes{};
+    ASSERT_TRUE(ParseIp6("2001:db8::1", bytes));
+    SetReply(router, IpAddress::V6(bytes), "", 11, 0, 12);
+    ToolRow timeout = RequestRow(2);
+    SetTimeout(timeout);
+    ToolRow hostile = RequestRow(9);
+    SetReply(hostile, IpAddress::V4(0x0100007F), "a\tb\x1b[2J\nc\x7f", 0, 0, 0);
+    const struct
+    {
+        const ToolRow& row;
+        const char* line;
+    } cases[] = {
+        {reply, "1\t127.0.0.1\tlocalhost\tEcho reply\t3"},
+        {router, "2\t2001:db8::1\t\tTime to live exceeded\t12"},
+        {timeout, "3\t\t\tTimeout by receiving\t"},
+        {hostile, "10\t127.0.0.1\ta?b?[2J?c?\tEcho reply\t0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToolRowLine(c.row), c.line);
 }
 
 TEST(CommandLine, TheToolkitsOptionsGoToTheWindowInTheirOrder)

@@ -9,3 +9,6 @@ add_dependencies(test_command_line_netns corvale)
 corvale_test(test_help_topics core/app/HelpTopicsTest.cpp)
 corvale_test(test_stat_report_netns core/app/StatReportNetnsTest.cpp LIBS corvale_netns)
 add_dependencies(test_stat_report_netns corvale)
+# corvale --ping and --trace run as a child process inside namespaces of the test's own.
+corvale_test(test_tool_command_netns core/app/ToolCommandNetnsTest.cpp LIBS corvale_netns)
+add_dependencies(test_tool_command_netns corvale)
