@@ -84,6 +84,15 @@ uint32_t ParseDottedAddress(const char* text)
     return ::inet_addr(text);
 }
 
+bool ParseDottedAddress(const char* text, uint32_t& addr)
+{
+    in_addr parsed{};
+    if (::inet_aton(text, &parsed) == 0)
+        return false;
+    addr = parsed.s_addr;
+    return true;
+}
+
 bool LookupServiceByPort(uint16_t netPort, const std::string& protocol, std::string& name)
 {
     const std::shared_ptr<const ServicesTable> services = ServicesFile::System().Current();

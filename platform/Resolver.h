@@ -11,6 +11,9 @@ namespace corvale {
 
 // inet_addr: the all-ones value for text that is no dotted address.
 uint32_t ParseDottedAddress(const char* text);
+// inet_aton: false for text that is no dotted address, which inet_addr cannot tell from
+// "255.255.255.255". It stops at the first blank, as inet_addr does.
+bool ParseDottedAddress(const char* text, uint32_t& addr);
 
 // Protocol names match without regard to case ("TCP" finds the "tcp" entries). By port the answer
 // comes from the services file read once into a table (ServicesFile::System), as getservbyport

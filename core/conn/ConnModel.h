@@ -134,6 +134,9 @@ public:
     const ConnRuleList& MonitorRules() const { return m_arrMonitor; }
     void SetFilterRules(ConnRuleList rules);
     void SetMonitorRules(ConnRuleList rules);
+    // The settings sheet's OK: the filter list under its lock, then the monitor list. The rows are
+    // left as they are; the caller re-applies the filter and refreshes.
+    void ReplaceRules(ConnRuleList filter, ConnRuleList monitor);
     // For another thread (the logger): visit holds the filter list's lock while it reads the list.
     void VisitFilterRules(const std::function<void(const ConnRuleList&)>& visit) const;
 

@@ -185,6 +185,12 @@ void ConnModel::SetMonitorRules(ConnRuleList rules)
     m_bMonitorSynced = false;
 }
 
+void ConnModel::ReplaceRules(ConnRuleList filter, ConnRuleList monitor)
+{
+    SetFilterRules(std::move(filter));
+    SetMonitorRules(std::move(monitor));
+}
+
 void ConnModel::VisitFilterRules(const std::function<void(const ConnRuleList&)>& visit) const
 {
     std::lock_guard lock(m_mtxFilter);

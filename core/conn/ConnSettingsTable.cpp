@@ -33,6 +33,42 @@ ConnSettingsTable::ConnSettingsTable(ConnSettings& settings, ConnColors& colors,
 {
 }
 
+namespace {
+
+constexpr const char* kGeneralRun[] = {
+    "General.TCP",          "General.UDP",        "General.Convert Ports", "General.Auto Refresh",
+    "General.Refresh Time", "General.Leave Time", "General.Sound Play",    kConnSoundFileValue,
+};
+constexpr const char* kColourRun[] = {
+    "Color.TCP text", "Color.TCP back", "Color.UDP text", "Color.UDP back",
+    "Color.Spy text", "Color.Spy back", "Color.New back", "Color.Removed back",
+};
+constexpr const char* kListRun[] = {
+    kColumnWidthValue, kFullRowValue, kGridlinesValue, kConnMonitorEnabledValue, kConnFilterEnabledValue,
+};
+
+} // namespace
+
+std::span<const char* const> ConnSettingsTable::SheetValueNames(ConnSheetValues run)
+{
+    switch (run) {
+    case ConnSheetValues::General:
+        return kGeneralRun;
+    case ConnSheetValues::Colours:
+        return kColourRun;
+    case ConnSheetValues::ListAndSwitches:
+        break;
+    }
+    return kListRun;
+}
+
+void ConnSettingsTable::WriteSheetValues(Registry& reg, ConnSheetValues run) const
+{
+    const Registry::Batch batch(reg);
+    for (const char* name : SheetValueNames(run))
+        Write(reg, name);
+}
+
 std::string ConnSettingsTable::DefaultSoundFile(const std::string& programDir)
 {
     std::string path = programDir;

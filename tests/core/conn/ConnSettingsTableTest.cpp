@@ -88,5 +88,77 @@ TEST_F(ConnSettingsTableTest, WriteByNameWritesThatValueOnly)
     EXPECT_FALSE(Stored(kConnFilterEnabledValue));
 }
 
+// The settings sheet's OK writes three runs between its other steps: together they are every value
+// of the table except General.IPv6, which its own command stores, each with its type and size.
+TEST_F(ConnSettingsTableTest, SheetRunsWriteTheirValuesWithTypeAndSize)
+{
+    m_settings.refreshTime = 5;
+    m_options.soundFile = "/opt/alarm.wav";
+    m_colors.spyBack = 0x123456;
+    struct Written
+    {
+        const char* name;
+        uint32_t type;
+        std::string bytes;
+    };
+    using namespace std::string_literals;
+    const std::vector<Written> general = {
+        {"General.TCP", REG_BINARY, "\x01"s},
+        {"General.UDP", REG_BINARY, "\x01"s},
+        {"General.Convert Ports", REG_BINARY, "\x01"s},
+        {"General.Auto Refresh", REG_BINARY, "\x01"s},
+        {"General.Refresh Time", REG_DWORD, "\x05\0\0\0"s},
+        {"General.Leave Time", REG_DWORD, "\x03\0\0\0"s},
+        {"General.Sound Play", REG_BINARY, "\x01"s},
+        {"General.Sound File", REG_SZ, "/opt/alarm.wav"s},
+    };
+    const std::vector<Written> colours = {
+        {"Color.TCP text", REG_BINARY, "\0\0\0\0"s},
+        {"Color.TCP back", REG_BINARY, "\xff\xff\xff\0"s},
+        {"Color.UDP text", REG_BINARY, "\x20\x20\x70\0"s},
+        {"Color.UDP back", REG_BINARY, "\xff\xff\xff\0"s},
+        {"Color.Spy text", REG_BINARY, "\0\0\0\0"s},
+        {"Color.Spy back", REG_BINARY, "\x56\x34\x12\0"s},
+        {"Color.New back", REG_BINARY, "\xcb\xed\xe1\0"s},
+        {"Color.Removed back", REG_BINARY, "\xf8\x60\x80\0"s},
+    };
+    std::string widths;
+    for (const int32_t w : m_options.columnWidths)
+        widths.append(reinterpret_cast<const char*>(&w), sizeof w);
+    const std::vector<Written> list = {
+        {"ListCtrl.Column width", REG_BINARY, widths}, {"ListCtrl.Select a full row", REG_BINARY, "\x01"s},
+        {"ListCtrl.Gridlines", REG_BINARY, "\x01"s},   {"Monitor.Enabled", REG_BINARY, "\x01"s},
+        {"Filter.Enabled", REG_BINARY, "\x01"s},
+    };
+
+    size_t count = 0;
+    for (const auto& [run, values] :
+         {std::pair{ConnSheetValues::General, general}, std::pair{ConnSheetValues::Colours, colours},
+          std::pair{ConnSheetValues::ListAndSwitches, list}}) {
+        std::vector<std::string> names;
+        for (const Written& value : values) {
+            names.push_back(value.name);
+            EXPECT_FALSE(Stored(value.name)) << value.name << " before its run";
+        }
+        EXPECT_EQ(std::vector<std::string>(ConnSettingsTable::SheetValueNames(run).begin(),
+                                           ConnSettingsTable::SheetValueNames(run).end()),
+                  names);
+        m_table.WriteSheetValues(m_reg, run);
+        for (const Written& value : values) {
+            std::string data(512, '\0');
+            uint32_t size = uint32_t(data.size());
+            uint32_t type = 0;
+            ASSERT_EQ(m_reg.QueryValue(kConnectionsKey, value.name, &type, data.data(), &size), 0)
+                << value.name;
+            data.resize(size);
+            EXPECT_EQ(type, value.type) << value.name;
+            EXPECT_EQ(data, value.bytes) << value.name;
+        }
+        count += values.size();
+    }
+    EXPECT_EQ(count, m_table.Entries().size() - 1);
+    EXPECT_FALSE(Stored("General.IPv6"));
+}
+
 } // namespace
 } // namespace corvale
