@@ -131,6 +131,7 @@ void CMainFrame::CreateClientArea()
     connect(m_pViewFrame, &CViewFrame::viewStatusChanged, this, &CMainFrame::UpdateStatusBar);
     connect(m_pViewFrame, &CViewFrame::contextMenuRequested, this, &CMainFrame::ShowContextMenu);
     if (CConnView* conn = ConnView()) {
+        conn->SetFileDialog(&m_files);
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
         connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::alarmSoundFailed, this, &CMainFrame::ShowNotice);

@@ -76,6 +76,9 @@ int CommandTable::OwnerView(int id)
     case ID_CLOSE_CONNECTION:
     case ID_SEND_TO_PING:
     case ID_SEND_TO_TRACER:
+    case ID_MONITOR_OPEN:
+    case ID_FILTER_OPEN:
+    case ID_SETTINGS_CONNECTIONS:
         return VIEW_CONNECTIONS;
     case ID_STAT_AUTO_REFRESH:
     case ID_SETTINGS_STATISTICS:

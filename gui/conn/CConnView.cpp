@@ -6,7 +6,11 @@
 #include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
+#include "gui/conn/CConnGeneral.h"
+#include "gui/conn/CConnRulePage.h"
+#include "gui/conn/CConnSheetPages.h"
 #include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/CSheet.h"
 #include "gui/widgets/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -296,6 +300,57 @@ void CConnView::InternalError(const std::string& message)
     m_boxes.Critical(this, QGuiApplication::applicationDisplayName(), Q(message));
 }
 
+// ---- settings sheet
+
+std::unique_ptr<CSheet> CConnView::CreateSettingsSheet(QWidget* parent)
+{
+    ConnSettings& settings = m_model.Settings();
+    m_sheetFilter = m_model.FilterRules();
+    m_sheetMonitor = m_model.MonitorRules();
+    auto sheet = std::make_unique<CSheet>(Q(ConnTexts()[ConnText::ConnectionSettings]), parent);
+    sheet->setObjectName(QStringLiteral("connectionSettings"));
+    sheet->AddPage(new CConnGeneral(settings, m_options.soundFile, ProgramDirectory(), m_boxes, *m_pFiles));
+    sheet->AddPage(new CConnViewCtrl(m_options));
+    sheet->AddPage(new CConColor(m_model.Colors()));
+    sheet->AddPage(new CConnMonitor(m_sheetMonitor, settings.monitorEnabled, m_boxes));
+    sheet->AddPage(new CConnFilter(m_sheetFilter, settings.filterEnabled, m_boxes));
+    return sheet;
+}
+
+void CConnView::OpenSettings(int startPage)
+{
+    const std::unique_ptr<CSheet> sheet = CreateSettingsSheet(window());
+    if (sheet->DoModal(startPage) == QDialog::Accepted)
+        ApplySettings();
+}
+
+void CConnView::ApplySettings()
+{
+    const Registry::Batch batch(m_reg);
+    m_settingsTable.WriteSheetValues(m_reg, ConnSheetValues::General);
+    ApplyListOptions(m_options, ConnColumnCount);
+    if (m_model.ViewMode() == ConnModel::ModeAll) {
+        SetRedraw(false);
+        if (!m_model.Settings().showUdp)
+            m_model.RemoveProtocol(true);
+        if (!m_model.Settings().showTcp)
+            m_model.RemoveProtocol(false);
+        SetRedraw(true);
+    }
+    ApplyColours();
+    m_settingsTable.WriteSheetValues(m_reg, ConnSheetValues::Colours);
+    m_settingsTable.WriteSheetValues(m_reg, ConnSheetValues::ListAndSwitches);
+    UpdatePortTexts();
+    m_model.ReplaceRules(std::move(m_sheetFilter), std::move(m_sheetMonitor));
+    m_sheetFilter.clear();
+    m_sheetMonitor.clear();
+    SetRedraw(false);
+    m_model.ReapplyFilter();
+    Update();
+    SetRedraw(true);
+    RestartRefreshTimer();
+}
+
 // ---- settings sheet support
 
 void CConnView::ApplyColours()
@@ -558,9 +613,15 @@ bool CConnView::OnCommand(int id)
     case ID_SEND_TO_TRACER:
         emit sendToRequested(id, SelectionRemoteAddress());
         return true;
-    case ID_MONITOR_OPEN:
-    case ID_FILTER_OPEN:
     case ID_SETTINGS_CONNECTIONS:
+        OpenSettings(kGeneralPage);
+        return true;
+    case ID_MONITOR_OPEN:
+        OpenSettings(kMonitorPage);
+        return true;
+    case ID_FILTER_OPEN:
+        OpenSettings(kFilterPage);
+        return true;
     case ID_CONN_PROPERTY:
         emit commandRequested(id);
         return true;

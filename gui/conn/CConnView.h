@@ -7,17 +7,20 @@
 #include "core/conn/InterfaceNameCache.h"
 #include "core/conn/PortNameCache.h"
 #include "gui/widgets/CViewEx.h"
+#include "gui/widgets/FileDialog.h"
 #include "gui/widgets/RowPayload.h"
 #include "gui/widgets/ViewReader.h"
 
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace corvale {
 
+class CSheet;
 class MessageBoxes;
 class Registry;
 
@@ -30,6 +33,10 @@ class CConnView : public CViewEx, public ConnRowSink, public ConnErrorSink
 public:
     static constexpr int kRefreshTimerId = 110;
     static constexpr int kContextMenu = 155;
+    // The settings sheet's pages that the commands open it on.
+    static constexpr int kGeneralPage = 0;
+    static constexpr int kMonitorPage = 3;
+    static constexpr int kFilterPage = 4;
 
     // `boxes` shows the internal errors.
     CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes,
@@ -56,6 +63,20 @@ public:
     void SetStatusText(const QString& text, bool store) override;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState& state) override;
+
+    // The settings sheet "Connection Settings" over the view's values, made anew for each opening;
+    // its rule pages start from copies of the view's two lists.
+    std::unique_ptr<CSheet> CreateSettingsSheet(QWidget* parent);
+    // Runs the sheet modally on startPage (kGeneralPage, kMonitorPage or kFilterPage); after OK
+    // applies the settings (ApplySettings).
+    void OpenSettings(int startPage);
+    // The sheet's OK: the General values written; list style and widths set; in mode 0 a protocol
+    // switched off leaves; rows recoloured and the colours written; list values and switches
+    // written; port texts renewed; both rule lists replaced (the filter list under its lock); the
+    // filter re-applied and a refresh; the refresh timer restarted with the new period.
+    void ApplySettings();
+    // The file dialogs of the General page's Browse; the toolkit's until the frame gives its own.
+    void SetFileDialog(FileDialog* files) { m_pFiles = files ? files : &m_qtFiles; }
 
     // For the settings sheet's OK: recolour every row from the current colours; rewrite the port
     // columns after a change of Convert Ports; restart timer 110 with the current period.
@@ -106,8 +127,7 @@ public:
     void InternalError(const std::string& message) override;
 
 signals:
-    // Commands that the frame carries out: the property dialog (also on a double click) and the
-    // settings sheet's pages.
+    // Commands that the frame carries out: the property dialog (also on a double click).
     void commandRequested(int id);
     // Send To Ping (32783) or Tracer (32784) with the address to hand over.
     void sendToRequested(int id, const QString& address);
@@ -144,6 +164,11 @@ private:
     ConnSettingsTable m_settingsTable;
     QTimer m_refreshTimer;
     AlarmSound m_alarmSound;
+    // The rule pages' copies between the sheet's OK and ApplySettings.
+    ConnRuleList m_sheetFilter;
+    ConnRuleList m_sheetMonitor;
+    QtFileDialog m_qtFiles;
+    FileDialog* m_pFiles = &m_qtFiles;
     PortNameCache m_portNames;      // service names of the rows painted since the last refresh
     InterfaceNameCache m_zoneNames; // and the names of their interfaces
 

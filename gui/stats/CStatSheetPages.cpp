@@ -11,13 +11,12 @@ namespace {
 constexpr int kTextSwatch[StatProtocolCount] = {1198, 1189, 1190, 1191};
 constexpr int kBackSwatch[StatProtocolCount] = {1192, 1193, 1194, 1195};
 
-CListViewPage::Config ViewConfig()
+QStringList Headings()
 {
-    CListViewPage::Config config;
+    QStringList columns;
     for (StatText heading : {StatText::ColumnName, StatText::ColumnDescription, StatText::ColumnState})
-        config.columns << QString::fromStdString(StatTexts()[heading]);
-    config.defaultWidths = StatViewOptions().columnWidths;
-    return config;
+        columns << QString::fromStdString(StatTexts()[heading]);
+    return columns;
 }
 
 CColorPage::Config ColorConfig(StatColors& colors)
@@ -35,7 +34,7 @@ CColorPage::Config ColorConfig(StatColors& colors)
 } // namespace
 
 CStatViewCtrl::CStatViewCtrl(StatViewOptions& options, QWidget* parent)
-    : CListViewPage(ViewConfig(), options.columnWidths, options.fullRow, options.gridlines, parent)
+    : CListViewPage(Headings(), options, StatViewOptions(), parent)
 {
 }
 

@@ -11,14 +11,13 @@ QString Text(SysText index)
     return QString::fromStdString(SysTexts()[index]);
 }
 
-CListViewPage::Config ViewConfig()
+QStringList Headings()
 {
-    CListViewPage::Config config;
+    QStringList columns;
     for (SysText heading :
          {SysText::ColumnName, SysText::ColumnNumber, SysText::ColumnDescription, SysText::ColumnValue})
-        config.columns << Text(heading);
-    config.defaultWidths = SysViewOptions().columnWidths;
-    return config;
+        columns << Text(heading);
+    return columns;
 }
 
 // Each section's label and its text and background swatches, in the page's order.
@@ -41,12 +40,11 @@ constexpr SwatchSpec kSwatches[] = {
 
 CColorPage::Config ColorConfig(SysColors& colors)
 {
-    const SysColors defaults;
     CColorPage::Config config;
     for (const SwatchSpec& spec : kSwatches) {
         const QString label = Text(spec.label);
-        config.text.push_back({label, spec.textId, &(colors.*spec.text), defaults.*spec.text});
-        config.back.push_back({label, spec.backId, &(colors.*spec.back), defaults.*spec.back});
+        config.text.push_back(CColorPage::Bind(label, spec.textId, colors, spec.text));
+        config.back.push_back(CColorPage::Bind(label, spec.backId, colors, spec.back));
     }
     return config;
 }
@@ -54,7 +52,7 @@ CColorPage::Config ColorConfig(SysColors& colors)
 } // namespace
 
 CSysViewCtrl::CSysViewCtrl(SysViewOptions& options, QWidget* parent)
-    : CListViewPage(ViewConfig(), options.columnWidths, options.fullRow, options.gridlines, parent)
+    : CListViewPage(Headings(), options, SysViewOptions(), parent)
 {
 }
 

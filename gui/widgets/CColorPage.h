@@ -47,6 +47,14 @@ public:
 
     explicit CColorPage(Config config, QWidget* parent = nullptr);
 
+    // A swatch bound to a member of a view's colour record; its default is that member of a
+    // record as constructed.
+    template <class Colors>
+    static Swatch Bind(const QString& label, int id, Colors& colors, COLORREF Colors::*member)
+    {
+        return {label, id, &(colors.*member), Colors().*member};
+    }
+
     void OnInitPage() override;
     void OnDefault() override;
     bool OnApply() override;

@@ -58,6 +58,13 @@ CListViewPage::CListViewPage(Config config, std::vector<int32_t>& widths, bool& 
     connect(m_pWidth, &QSpinBox::valueChanged, this, [this](int width) { StoreSelectedWidth(width); });
 }
 
+CListViewPage::CListViewPage(QStringList columns, ListViewOptions& options, const ListViewOptions& defaults,
+                             QWidget* parent)
+    : CListViewPage(Config{std::move(columns), defaults.columnWidths}, options.columnWidths, options.fullRow,
+                    options.gridlines, parent)
+{
+}
+
 void CListViewPage::OnInitPage()
 {
     m_widths = m_liveWidths;

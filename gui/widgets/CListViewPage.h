@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shared/SettingsTable.h"
 #include "gui/widgets/CSheetPage.h"
 
 #include <QStringList>
@@ -23,6 +24,8 @@ class CSpinEdit;
 //     config.defaultWidths = {50, 325, 200};                // what "&Default" restores
 //     sheet.AddPage(new CListViewPage(config, options.columnWidths, options.fullRow, options.gridlines));
 //
+// or, over its ListViewOptions: new CListViewPage(headings, options, StatViewOptions()).
+//
 // The page edits copies taken when the sheet opens (OnInitPage); OK (OnApply) writes them to the bound
 // values and Cancel leaves those alone. Storing and applying them is the view's part after OK. The
 // texts come from the settings catalog; the controls are named "columnList", "columnWidth", "fullRow"
@@ -39,6 +42,9 @@ public:
     };
 
     CListViewPage(Config config, std::vector<int32_t>& widths, bool& fullRow, bool& gridlines,
+                  QWidget* parent = nullptr);
+    // The page over a view's stored list values; "&Default" restores the widths of `defaults`.
+    CListViewPage(QStringList columns, ListViewOptions& options, const ListViewOptions& defaults,
                   QWidget* parent = nullptr);
 
     void OnInitPage() override;

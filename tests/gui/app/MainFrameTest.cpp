@@ -9,15 +9,18 @@
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CFolderBarCtrl.h"
+#include "gui/widgets/CSheet.h"
 #include "gui/widgets/FileDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -524,6 +527,26 @@ TEST_F(CommandRules, MonitorAddNeedsASelection)
     EXPECT_EQ(frame.ConnView()->Model().MonitorRules().size(), 1u);
 }
 
+// Settings > Connections and the Open commands of the Monitor and Filter menus reach the
+// connections view, which opens its sheet on the page each names.
+TEST_F(CommandRules, ConnectionSettingsCommandsOpenTheSheetOnTheirPage)
+{
+    CMainFrame& frame = Start();
+    for (const auto& [id, page] : {std::pair{ID_SETTINGS_CONNECTIONS, 0}, std::pair{ID_MONITOR_OPEN, 3},
+                                   std::pair{ID_FILTER_OPEN, 4}}) {
+        EXPECT_TRUE(Enabled(frame, id)) << id;
+        int shown = -1;
+        QTimer::singleShot(0, [&shown] {
+            auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            shown = sheet->GetActiveIndex();
+            sheet->reject();
+        });
+        EXPECT_TRUE(frame.Commands()->Execute(id)) << id;
+        EXPECT_EQ(shown, page) << id;
+    }
+}
+
 TEST_F(CommandRules, SendToPingNeedsATcpRowAndThePingView)
 {
     CMainFrame& frame = Start();
@@ -545,8 +568,7 @@ TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
 {
     CMainFrame& frame = Start();
     for (int id : {ID_LOGGING, ID_OPTIONS, ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE, ID_APP_ABOUT,
-                   ID_SETTINGS_CONNECTIONS, ID_MONITOR_OPEN, ID_FILTER_OPEN, ID_CONN_PROPERTY, ID_VIEW_PING,
-                   ID_VIEW_TRACER, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
+                   ID_CONN_PROPERTY, ID_VIEW_PING, ID_VIEW_TRACER, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
         ASSERT_NE(frame.Commands()->Action(id), nullptr) << id;
         EXPECT_FALSE(Enabled(frame, id)) << id;
         EXPECT_FALSE(frame.Commands()->Execute(id)) << id;

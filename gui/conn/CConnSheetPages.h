@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/conn/ConnSettingsTable.h"
+#include "gui/widgets/CColorPage.h"
+#include "gui/widgets/CListViewPage.h"
+
+namespace corvale {
+
+// The View page of the connection settings sheet: the shared page over the six columns.
+class CConnViewCtrl : public CListViewPage
+{
+    Q_OBJECT
+
+public:
+    explicit CConnViewCtrl(ConnViewOptions& options, QWidget* parent = nullptr);
+};
+
+// The Colors page of the connection settings sheet: the shared page over the eight colours, the
+// protocols' and the monitored rows' text colours and four backgrounds.
+class CConColor : public CColorPage
+{
+    Q_OBJECT
+
+public:
+    explicit CConColor(ConnColors& colors, QWidget* parent = nullptr);
+};
+
+} // namespace corvale
