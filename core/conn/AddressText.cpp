@@ -45,6 +45,25 @@ std::string LocalHostNameOrEmpty()
     return name;
 }
 
+// HostName of the unspecified and loopback addresses, which asks no resolver; false for any other.
+bool FixedHostName(bool resolveLocal, const IpAddress& addr, std::string& name)
+{
+    const bool unspecified = addr.IsV6() ? addr.bytes == kUnspecified6 : addr.V4Value() == 0;
+    const bool loopback = addr.IsV6() ? addr.bytes == kLoopback6 : IsLoopback(addr.V4Value());
+    if (!unspecified && !loopback)
+        return false;
+    if (resolveLocal)
+        name = LocalHostNameOrEmpty();
+    else
+        name = unspecified ? AddressText(addr) : std::string("localhost");
+    return true;
+}
+
+std::string Bracketed(const std::string& name, const std::string& addressText)
+{
+    return name + " [" + addressText + "]";
+}
+
 } // namespace
 
 bool StartSockets()
@@ -126,28 +145,20 @@ uint32_t StateNumber(const std::string& text)
 
 std::string HostName(bool resolveLocal, uint32_t addr)
 {
-    if (addr == 0)
-        return resolveLocal ? LocalHostNameOrEmpty() : AddressText(addr);
-    if (IsLoopback(addr))
-        return resolveLocal ? LocalHostNameOrEmpty() : std::string("localhost");
-    std::string name;
-    if (LookupHostByAddress(addr, name))
-        return name;
-    return AddressText(addr);
+    return HostName(resolveLocal, IpAddress::V4(addr));
 }
 
 std::string HostName(bool resolveLocal, const IpAddress& addr)
 {
-    if (!addr.IsV6())
-        return HostName(resolveLocal, addr.V4Value());
-    if (addr.bytes == kUnspecified6)
-        return resolveLocal ? LocalHostNameOrEmpty() : Ip6Text(addr.bytes);
-    if (addr.bytes == kLoopback6)
-        return resolveLocal ? LocalHostNameOrEmpty() : std::string("localhost");
     std::string name;
-    if (LookupHostByAddress(addr.bytes, name))
+    if (FixedHostName(resolveLocal, addr, name) || LookupHostName(addr, name))
         return name;
-    return Ip6Text(addr.bytes);
+    return AddressText(addr);
+}
+
+bool LookupHostName(const IpAddress& addr, std::string& name)
+{
+    return addr.IsV6() ? LookupHostByAddress(addr.bytes, name) : LookupHostByAddress(addr.V4Value(), name);
 }
 
 bool ResolveAddress(const std::string& text, uint32_t& addr)
@@ -191,9 +202,30 @@ uint32_t PortFromText(const std::string& text)
 
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal)
 {
+    const PropertyAddressStart start = StartPropertyAddress(addressText, resolveLocal);
+    if (!start.lookUp)
+        return start.text;
+    std::string name;
+    LookupHostName(start.address, name);
+    return NamedPropertyAddress(addressText, start.address, name);
+}
+
+PropertyAddressStart StartPropertyAddress(const std::string& addressText, bool resolveLocal)
+{
+    PropertyAddressStart start;
     // The list names a link-local address's interface after "%"; the address alone resolves.
-    const std::string address = addressText.substr(0, addressText.find('%'));
-    return HostName(resolveLocal, AddressFromText(address)) + " [" + addressText + "]";
+    start.address = AddressFromText(addressText.substr(0, addressText.find('%')));
+    std::string name;
+    start.lookUp = !FixedHostName(resolveLocal, start.address, name);
+    start.text =
+        start.lookUp ? NamedPropertyAddress(addressText, start.address, name) : Bracketed(name, addressText);
+    return start;
+}
+
+std::string NamedPropertyAddress(const std::string& addressText, const IpAddress& address,
+                                 const std::string& name)
+{
+    return Bracketed(name.empty() ? AddressText(address) : name, addressText);
 }
 
 std::string PropertyPortText(const std::string& portText, const std::string& protocol)

@@ -37,6 +37,22 @@ uint32_t PortFromText(const std::string& text);
 // The host name of an IPv4 or IPv6 address text (AddressFromText, without a "%interface" after
 // it), then the text in brackets.
 std::string PropertyAddressText(const std::string& addressText, bool resolveLocal);
+// The reverse look-up of either family: the official name of the address's entry; false when none
+// names it. It may wait seconds for the resolver.
+bool LookupHostName(const IpAddress& addr, std::string& name);
+// PropertyAddressText in two steps, for a caller that runs the reverse look-up elsewhere: the text
+// now (final when the address needs no look-up, else the numeric form that a failed look-up leaves),
+// and the address to look up.
+struct PropertyAddressStart
+{
+    std::string text;
+    bool lookUp = false;
+    IpAddress address;
+};
+PropertyAddressStart StartPropertyAddress(const std::string& addressText, bool resolveLocal);
+// The text once the look-up has answered name; an empty name (none found) gives the numeric form.
+std::string NamedPropertyAddress(const std::string& addressText, const IpAddress& address,
+                                 const std::string& name);
 std::string PropertyPortText(const std::string& portText, const std::string& protocol);
 
 class InterfaceNameCache;

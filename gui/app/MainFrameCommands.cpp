@@ -5,6 +5,7 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
+#include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/FileDialog.h"
@@ -128,6 +129,19 @@ void CMainFrame::RegisterCommands()
                     s.enabled = false;
             });
     }
+
+    // Property: the dialog for the connections view's selection, shown or not.
+    t.SetHandler(
+        ID_CONN_PROPERTY,
+        [this] {
+            if (CConnView* conn = ConnView())
+                ShowProperties(*conn, this);
+        },
+        [this](CommandState& s) {
+            CConnView* conn = ConnView();
+            if (conn == nullptr || !conn->OnUpdateCommand(ID_CONN_PROPERTY, s))
+                s.enabled = false;
+        });
 
     t.SetHandler(ID_HELP_CONTENTS, [this] { OnHelp(HelpTopicOfShownView()); });
     t.SetHandler(ID_HELP_SUPPORT, [this] { OnHelp(kHelpCommandTopicBase + ID_HELP_SUPPORT); });

@@ -1,5 +1,5 @@
 # Connection monitoring against the fake platform.
-corvale_test(test_address_text core/conn/AddressTextTest.cpp)
+corvale_test(test_address_text core/conn/AddressTextTest.cpp core/conn/ConnPropertyPagesTest.cpp)
 corvale_test(test_ip_address core/conn/IpAddressTest.cpp)
 corvale_test(test_rule_file core/conn/RuleFileTest.cpp)
 corvale_test(test_conn_report core/conn/ConnReportTest.cpp)

@@ -6,6 +6,7 @@
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
 #include "gui/app/MainFrameFixture.h"
+#include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CFolderBarCtrl.h"
@@ -545,6 +546,23 @@ TEST_F(CommandRules, ConnectionSettingsCommandsOpenTheSheetOnTheirPage)
         EXPECT_TRUE(frame.Commands()->Execute(id)) << id;
         EXPECT_EQ(shown, page) << id;
     }
+}
+
+// F3 and the double click: the dialog for the selected rows, opened without waiting for it.
+TEST_F(CommandRules, PropertyOpensTheDialogForTheSelection)
+{
+    CMainFrame& frame = Start();
+    EXPECT_FALSE(Enabled(frame, ID_CONN_PROPERTY));
+    EXPECT_FALSE(frame.Commands()->Execute(ID_CONN_PROPERTY));
+    Select(frame, ColProtocol, "UDP"); // no address of it needs a reverse look-up
+    EXPECT_TRUE(Enabled(frame, ID_CONN_PROPERTY));
+    ASSERT_TRUE(frame.Commands()->Execute(ID_CONN_PROPERTY));
+    auto* dialog = frame.findChild<CConProperty*>(QStringLiteral("connectionProperty"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Pages().Caption(), "Connection 1 of 1");
+    EXPECT_EQ(dialog->Pages().Fields().protocol, "UDP");
+    dialog->close();
 }
 
 TEST_F(CommandRules, SendToPingNeedsATcpRowAndThePingView)
