@@ -70,11 +70,6 @@ public:
     // Runs the sheet modally on startPage (kGeneralPage, kMonitorPage or kFilterPage); after OK
     // applies the settings (ApplySettings).
     void OpenSettings(int startPage);
-    // The sheet's OK: the General values written; list style and widths set; in mode 0 a protocol
-    // switched off leaves; rows recoloured and the colours written; list values and switches
-    // written; port texts renewed; both rule lists replaced (the filter list under its lock); the
-    // filter re-applied and a refresh; the refresh timer restarted with the new period.
-    void ApplySettings();
     // The file dialogs of the General page's Browse; the toolkit's until the frame gives its own.
     void SetFileDialog(FileDialog* files) { m_pFiles = files ? files : &m_qtFiles; }
 
@@ -140,6 +135,12 @@ signals:
     void refreshTimerTicked();
 
 private:
+    // The sheet's OK: the General values written; list style and widths set; in mode 0 a protocol
+    // switched off leaves; rows recoloured and the colours written; list values and switches
+    // written; port texts renewed; both rule lists replaced by the pages' copies (the filter list
+    // under its lock); the filter re-applied and a refresh; the refresh timer restarted with the
+    // new period. Only after a sheet's OK: the copies are that sheet's.
+    void ApplySettings();
     bool IsActive() const;
     void ApplyTableRead(ConnTableRead& read);
     void UpdateStatus();
