@@ -118,6 +118,61 @@ public:
     virtual int GetIpNet6Table(MibIpNet6Table& table, bool sorted) = 0;
     virtual int GetAdaptersInfo(IpAdapterInfoList& adapters) = 0;
     virtual int GetNetworkParams(FixedInfo& info) = 0;
+
+    // Changes to routes, neighbours and leases. Each needs CAP_NET_ADMIN: without it the system's
+    // own EPERM is answered. Errors are the kernel's own (EEXIST, ESRCH, ENETUNREACH, ...).
+
+    // The interface through which the system would send to the address (network order), as the
+    // kernel's route look-up finds it; the kernel's reason (ENETUNREACH, EHOSTUNREACH, ...) when it
+    // has no route there. Needs no privilege. The IPv6 form takes the interface a link-local
+    // address is scoped to (0 for none).
+    virtual int GetBestInterface(uint32_t dwDestAddr, uint32_t& dwBestIfIndex) = 0;
+    virtual int GetBestInterface6(const uint8_t (&dest)[16], uint32_t scopeId, uint32_t& bestIfIndex) = 0;
+
+    // Creates a route in the main table; it never changes one that is there (EEXIST). It takes the
+    // destination and mask (a contiguous mask, EINVAL otherwise), the next hop (0: on the link),
+    // the interface index (0: the kernel picks it from the next hop), the policy as the type of
+    // service, and dwForwardMetric1 as the kernel's one metric. A next hop that no route reaches
+    // answers ENETUNREACH.
+    virtual int SetIpForwardEntry(const MibIpForwardRow& route) = 0;
+    // Deletes the route of the main table with the row's destination, mask, policy and metric1,
+    // through its next hop and interface where the row names them (non-zero); ESRCH when none.
+    virtual int DeleteIpForwardEntry(const MibIpForwardRow& route) = 0;
+    // The same for IPv6 routes (dest, prefixLength, nextHop (all zeros: on the link), ifIndex,
+    // metric; the kernel gives a metric of 0 its default).
+    virtual int SetIpForward6Entry(const MibIpForward6Row& route) = 0;
+    virtual int DeleteIpForward6Entry(const MibIpForward6Row& route) = 0;
+
+    // Adds or replaces the neighbour entry of dwAddr on interface dwIndex with the row's hardware
+    // address: dwType 4 (static) makes it permanent, 3 (dynamic) reachable until the kernel ages
+    // it; other types are EINVAL.
+    virtual int SetIpNetEntry(const MibIpNetRow& row) = 0;
+    // Deletes the entry of dwAddr on dwIndex (the other fields play no part); ENOENT when none.
+    virtual int DeleteIpNetEntry(const MibIpNetRow& row) = 0;
+    virtual int SetIpNet6Entry(const MibIpNet6Row& row) = 0;
+    virtual int DeleteIpNet6Entry(const MibIpNet6Row& row) = 0;
+
+    // Asks the link for the hardware address of destIp (network order) with ARP requests on the
+    // interface that routes to it, from srcIp (0: the address the route prefers), and waits at most
+    // kSendArpTimeoutMs for the answer. physAddrLen is the size of macAddr going in and the length of
+    // the address coming out. ETIMEDOUT when nobody answers; EOPNOTSUPP on a link without ARP;
+    // ENOBUFS for a buffer too small (physAddrLen says the size needed); EPERM without
+    // CAP_NET_RAW. Safe on any thread: it blocks only the caller.
+    virtual int SendARP(uint32_t destIp, uint32_t srcIp, uint8_t* macAddr, uint32_t& physAddrLen) = 0;
+
+    // The interfaces that DHCP release and renew can act on (the adapters of GetAdaptersInfo), in
+    // index order; kNoDataError when there are none.
+    virtual int GetInterfaceInfo(IpInterfaceInfo& interfaces) = 0;
+    // Releases or renews the IPv4 lease of the interface through the DHCP client that manages it,
+    // waiting at most kDhcpTimeoutMs for the client. EOPNOTSUPP when no client that the system
+    // knows manages the interface, ENODEV for an unknown interface,
+    // ETIMEDOUT when the client did not finish in time, EIO when it reported a failure.
+    virtual int IpReleaseAddress(const IpAdapterIndexMap& adapter) = 0;
+    virtual int IpRenewAddress(const IpAdapterIndexMap& adapter) = 0;
 };
+
+// How long SendARP waits for an answer, and how long a DHCP client may take to release or renew.
+inline constexpr int kSendArpTimeoutMs = 3000;
+inline constexpr int kDhcpTimeoutMs = 30000;
 
 } // namespace corvale

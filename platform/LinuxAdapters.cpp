@@ -118,6 +118,19 @@ int ReadAdaptersInfo(IpHelper& ip, const DhcpLeases& leases, IpAdapterInfoList& 
     return adapters.empty() ? kNoDataError : 0;
 }
 
+int LinuxIpHelper::GetInterfaceInfo(IpInterfaceInfo& interfaces)
+{
+    interfaces.clear();
+    MibIfTable links;
+    if (int rc = GetIfTable(links, true))
+        return rc;
+    for (const MibIfRow& link : links) {
+        if (HasHardwareAddress(link))
+            interfaces.push_back({link.dwIndex, link.description});
+    }
+    return interfaces.empty() ? kNoDataError : 0;
+}
+
 int LinuxIpHelper::GetAdaptersInfo(IpAdapterInfoList& adapters)
 {
     return ReadAdaptersInfo(*this, DhcpLeases::Read(DhcpLeaseDirs()), adapters);

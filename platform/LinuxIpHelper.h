@@ -4,7 +4,8 @@
 
 namespace corvale {
 
-// IpHelper over the Linux kernel: sock_diag netlink dumps and SOCK_DESTROY.
+// IpHelper over the Linux kernel: sock_diag netlink dumps and SOCK_DESTROY, rtnetlink tables and
+// changes, ARP on a packet socket, and the DHCP client that manages an interface.
 class LinuxIpHelper final : public IpHelper
 {
 public:
@@ -29,6 +30,21 @@ public:
     int GetAdaptersInfo(IpAdapterInfoList& adapters) override;
     int GetNetworkParams(FixedInfo& info) override;
     bool ReadsMayBlock() const override { return true; }
+
+    int GetBestInterface(uint32_t dwDestAddr, uint32_t& dwBestIfIndex) override;
+    int GetBestInterface6(const uint8_t (&dest)[16], uint32_t scopeId, uint32_t& bestIfIndex) override;
+    int SetIpForwardEntry(const MibIpForwardRow& route) override;
+    int DeleteIpForwardEntry(const MibIpForwardRow& route) override;
+    int SetIpForward6Entry(const MibIpForward6Row& route) override;
+    int DeleteIpForward6Entry(const MibIpForward6Row& route) override;
+    int SetIpNetEntry(const MibIpNetRow& row) override;
+    int DeleteIpNetEntry(const MibIpNetRow& row) override;
+    int SetIpNet6Entry(const MibIpNet6Row& row) override;
+    int DeleteIpNet6Entry(const MibIpNet6Row& row) override;
+    int SendARP(uint32_t destIp, uint32_t srcIp, uint8_t* macAddr, uint32_t& physAddrLen) override;
+    int GetInterfaceInfo(IpInterfaceInfo& interfaces) override;
+    int IpReleaseAddress(const IpAdapterIndexMap& adapter) override;
+    int IpRenewAddress(const IpAdapterIndexMap& adapter) override;
 };
 
 // Adds the IPv6 UDP counters of the snmp6 file at the path to the record's, as GetUdpStatistics does

@@ -216,6 +216,16 @@ struct IpAdapterInfo
 
 using IpAdapterInfoList = std::vector<IpAdapterInfo>;
 
+// One interface that DHCP release and renew act on: its index and its name (the link's name).
+struct IpAdapterIndexMap
+{
+    uint32_t index = 0;
+    std::string name;
+};
+
+// The interfaces in index order.
+using IpInterfaceInfo = std::vector<IpAdapterIndexMap>;
+
 struct FixedInfo
 {
     std::string hostName;

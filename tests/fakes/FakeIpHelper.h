@@ -2,6 +2,9 @@
 
 #include "platform/IpHelper.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -202,6 +205,101 @@ public:
     int GetAdaptersInfo(IpAdapterInfoList& list) override { return Answer(adapters, list); }
     int GetNetworkParams(FixedInfo& info) override { return Answer(networkParams, info); }
 
+    // A change: every call's argument recorded in order, answered by onCall when set (outside the
+    // fake's lock), otherwise by the scripted result.
+    template <class Arg> struct Change
+    {
+        int result = 0;
+        std::vector<Arg> calls;
+        std::function<int(const Arg&)> onCall;
+    };
+    struct BestInterface6Call
+    {
+        std::array<uint8_t, 16> dest{};
+        uint32_t scopeId = 0;
+    };
+    struct SendArpCall
+    {
+        uint32_t destIp = 0;
+        uint32_t srcIp = 0;
+        uint32_t bufferLength = 0;
+    };
+    // The route look-ups answer the canned index; their destinations are recorded.
+    Canned<uint32_t> bestInterface;
+    Canned<uint32_t> bestInterface6;
+    std::vector<uint32_t> bestInterfaceCalls;
+    std::vector<BestInterface6Call> bestInterface6Calls;
+    Change<MibIpForwardRow> setIpForwardEntry;
+    Change<MibIpForwardRow> deleteIpForwardEntry;
+    Change<MibIpForward6Row> setIpForward6Entry;
+    Change<MibIpForward6Row> deleteIpForward6Entry;
+    Change<MibIpNetRow> setIpNetEntry;
+    Change<MibIpNetRow> deleteIpNetEntry;
+    Change<MibIpNet6Row> setIpNet6Entry;
+    Change<MibIpNet6Row> deleteIpNet6Entry;
+    // SendARP answers the canned hardware address (ENOBUFS when the caller's buffer is smaller).
+    Canned<std::vector<uint8_t>> sendArp;
+    std::vector<SendArpCall> sendArpCalls;
+    Canned<IpInterfaceInfo> interfaceInfo;
+    Change<IpAdapterIndexMap> ipReleaseAddress;
+    Change<IpAdapterIndexMap> ipRenewAddress;
+
+    int GetBestInterface(uint32_t dest, uint32_t& index) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            bestInterfaceCalls.push_back(dest);
+        }
+        return Answer(bestInterface, index);
+    }
+    int GetBestInterface6(const uint8_t (&dest)[16], uint32_t scopeId, uint32_t& index) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            BestInterface6Call call;
+            std::copy(std::begin(dest), std::end(dest), call.dest.begin());
+            call.scopeId = scopeId;
+            bestInterface6Calls.push_back(call);
+        }
+        return Answer(bestInterface6, index);
+    }
+    int SetIpForwardEntry(const MibIpForwardRow& row) override { return Record(setIpForwardEntry, row); }
+    int DeleteIpForwardEntry(const MibIpForwardRow& row) override
+    {
+        return Record(deleteIpForwardEntry, row);
+    }
+    int SetIpForward6Entry(const MibIpForward6Row& row) override { return Record(setIpForward6Entry, row); }
+    int DeleteIpForward6Entry(const MibIpForward6Row& row) override
+    {
+        return Record(deleteIpForward6Entry, row);
+    }
+    int SetIpNetEntry(const MibIpNetRow& row) override { return Record(setIpNetEntry, row); }
+    int DeleteIpNetEntry(const MibIpNetRow& row) override { return Record(deleteIpNetEntry, row); }
+    int SetIpNet6Entry(const MibIpNet6Row& row) override { return Record(setIpNet6Entry, row); }
+    int DeleteIpNet6Entry(const MibIpNet6Row& row) override { return Record(deleteIpNet6Entry, row); }
+    int SendARP(uint32_t destIp, uint32_t srcIp, uint8_t* macAddr, uint32_t& physAddrLen) override
+    {
+        std::lock_guard lock(m_mutex);
+        sendArpCalls.push_back({destIp, srcIp, physAddrLen});
+        ++sendArp.calls;
+        if (sendArp.result != 0)
+            return sendArp.result;
+        const auto length = static_cast<uint32_t>(sendArp.value.size());
+        if (physAddrLen < length) {
+            physAddrLen = length;
+            return ENOBUFS;
+        }
+        std::copy(sendArp.value.begin(), sendArp.value.end(), macAddr);
+        physAddrLen = length;
+        return 0;
+    }
+    int GetInterfaceInfo(IpInterfaceInfo& interfaces) override { return Answer(interfaceInfo, interfaces); }
+    int IpReleaseAddress(const IpAdapterIndexMap& adapter) override
+    {
+        return Record(ipReleaseAddress, adapter);
+    }
+    int IpRenewAddress(const IpAdapterIndexMap& adapter) override { return Record(ipRenewAddress, adapter); }
+
     int tcpReads = 0;
     int udpReads = 0;
     bool lastSorted = false;
@@ -209,6 +307,19 @@ public:
     std::vector<MibTcp6Row> setTcp6EntryCalls;
 
 private:
+    template <class Arg> int Record(Change<Arg>& change, const Arg& arg)
+    {
+        std::function<int(const Arg&)> onCall;
+        int result = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            change.calls.push_back(arg);
+            onCall = change.onCall;
+            result = change.result;
+        }
+        return onCall ? onCall(arg) : result;
+    }
+
     template <class T> int Answer(Canned<T>& canned, T& out)
     {
         std::lock_guard lock(m_mutex);
