@@ -243,4 +243,14 @@ void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, boo
     }
 }
 
+void WriteReportBlock(const ReportOut& out, std::time_t now, const ConnTableRead& read, bool convert,
+                      const RowFilter& passes, InterfaceNameCache::Source names)
+{
+    WriteHeader(out, now);
+    if (read.tcp && read.tcpResult == 0)
+        WriteRows(out, read.tcpRows, false, convert, passes, names);
+    if (read.udp && read.udpResult == 0)
+        WriteRows(out, read.udpRows, true, convert, passes, names);
+}
+
 } // namespace corvale

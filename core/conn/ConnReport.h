@@ -33,4 +33,10 @@ void WriteHeader(const ReportOut& out, std::time_t now);
 void WriteRows(const ReportOut& out, const ConnSnapshot& snapshot, bool udp, bool convert,
                const RowFilter& passes, InterfaceNameCache::Source names = InterfaceName);
 
+// One report block of a read of the live tables (both families, so that every socket has its line):
+// the header, then the rows of each table that was asked for and read, TCP before UDP. A table
+// whose read failed is left out; the header stands all the same.
+void WriteReportBlock(const ReportOut& out, std::time_t now, const ConnTableRead& read, bool convert,
+                      const RowFilter& passes, InterfaceNameCache::Source names = InterfaceName);
+
 } // namespace corvale
