@@ -11,6 +11,7 @@
 #include "gui/app/ShortcutFilter.h"
 #include "gui/app/SignalNotifier.h"
 #include "gui/conn/CConnView.h"
+#include "gui/tools/CToolView.h"
 #include "gui/widgets/CFolderBarCtrl.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ void CMainFrame::CreateClientArea()
 {
     m_pSplitter = new CFrameSplitter(this);
     m_pViewFrame = new CViewFrame(m_pSplitter);
-    m_pViewFrame->CreateViews(m_reg, m_ip, *this, m_boxes);
+    m_pViewFrame->CreateViews(m_reg, m_ip, *this, m_boxes, m_files);
     m_pViewBar = new CFolderBarCtrl(m_pSplitter);
     m_pSplitter->SetColumns(m_pViewBar, m_pViewFrame);
     setCentralWidget(m_pSplitter);
@@ -136,6 +137,10 @@ void CMainFrame::CreateClientArea()
         connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::alarmSoundFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
+    }
+    for (int number : {VIEW_PING, VIEW_TRACER}) {
+        if (auto* tool = qobject_cast<CToolView*>(m_pViewFrame->GetView(number)))
+            connect(tool, &CToolView::sendToRequested, this, &CMainFrame::OnSendTo);
     }
     CreateViewBar();
 }
@@ -268,10 +273,12 @@ void CMainFrame::ShowContextMenu(int menuResource, const QPoint& globalPos)
 
 void CMainFrame::OnSendTo(int id, const QString& address)
 {
-    Q_UNUSED(address); // handed to the ping and tracer panes once those views exist
-    CViewEx* target = m_pViewFrame->GetView(id == ID_SEND_TO_PING ? VIEW_PING : VIEW_TRACER);
+    const bool toPing = id == ID_SEND_TO_PING || id == ID_TRACER_TO_PING;
+    auto* target = qobject_cast<CToolView*>(m_pViewFrame->GetView(toPing ? VIEW_PING : VIEW_TRACER));
     if (target == nullptr)
         return;
+    // The address is in the pane before the view shows.
+    target->SetHost(address);
     m_pViewFrame->SwitchView(target->ViewNumber());
     UpdateStatusBar(target);
     if (m_bMinimized)

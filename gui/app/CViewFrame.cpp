@@ -4,6 +4,8 @@
 #include "gui/conn/CConnView.h"
 #include "gui/stats/CStatView.h"
 #include "gui/sys/CSysView.h"
+#include "gui/tools/CPingView.h"
+#include "gui/tools/CTracerView.h"
 #include "gui/widgets/CViewEx.h"
 
 namespace corvale {
@@ -13,11 +15,14 @@ CViewFrame::CViewFrame(QWidget* parent) : QStackedWidget(parent)
     setObjectName(QStringLiteral("viewFrame"));
 }
 
-void CViewFrame::CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes)
+void CViewFrame::CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes,
+                             FileDialog& files)
 {
     AddView(new CConnView(reg, ip, alerts, boxes, this));
     AddView(new CSysView(reg, ip, this));
     AddView(new CStatView(reg, ip, boxes, this));
+    AddView(new CPingView(reg, files, boxes, ResolverHostName, this));
+    AddView(new CTracerView(reg, files, boxes, ResolverHostName, this));
 }
 
 CConnView* CViewFrame::ConnView() const

@@ -10,6 +10,7 @@ namespace corvale {
 class CConnView;
 class CViewEx;
 class ConnAlertSink;
+class FileDialog;
 class IpHelper;
 class MessageBoxes;
 class Registry;
@@ -26,7 +27,8 @@ public:
     explicit CViewFrame(QWidget* parent = nullptr);
 
     // Creates the views this program has, in the order 102, 104, 103, 105, 106; 102 is shown.
-    void CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes);
+    void CreateViews(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes,
+                     FileDialog& files);
     CConnView* ConnView() const;
 
     // Takes the view; the first view added is the one shown.

@@ -673,9 +673,12 @@ bool CConnView::OnUpdateCommand(int id, CommandState& state)
                         GetItemText(mark, ColStatus) == Q(StateName(MIB_TCP_STATE_ESTAB));
         return true;
     case ID_SEND_TO_PING:
-    case ID_SEND_TO_TRACER:
-        state.enabled = mark >= 0 && GetItemText(mark, ColProtocol) == Q(ProtocolText(false));
+    case ID_SEND_TO_TRACER: {
+        // The tools reach IPv6 hosts too, a link-local one through the zone its address text carries.
+        const QString protocol = mark >= 0 ? GetItemText(mark, ColProtocol) : QString();
+        state.enabled = protocol == Q(ProtocolText(false)) || protocol == Q(ProtocolText(false, true));
         return true;
+    }
     default:
         return false;
     }

@@ -125,12 +125,17 @@ TEST_F(MainFrameFixture, FirstStartWritesEveryDefaultAndShowsTheConnectionsView)
     EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: TCP: 0; UDP: 0; Updated: "));
 }
 
-TEST_F(MainFrameFixture, StoredViewThatThisBuildLacksFallsBackToConnections)
+TEST_F(MainFrameFixture, StoredViewOutsideTheFiveFallsBackToConnections)
 {
     const int32_t tracer = VIEW_TRACER;
     Store("MainFrame.LastView", REG_BINARY, &tracer, 4);
-    CMainFrame& frame = Start();
-    EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_CONNECTIONS);
+    EXPECT_EQ(Start().ViewFrame()->CurrentNumber(), VIEW_TRACER);
+    Stop();
+    EXPECT_EQ(QueryInt("MainFrame.LastView"), VIEW_TRACER);
+
+    const int32_t none = VIEW_TRACER + 1;
+    Store("MainFrame.LastView", REG_BINARY, &none, 4);
+    EXPECT_EQ(Start().ViewFrame()->CurrentNumber(), VIEW_CONNECTIONS);
     Stop();
     EXPECT_EQ(QueryInt("MainFrame.LastView"), VIEW_CONNECTIONS);
 }
@@ -374,11 +379,14 @@ TEST_F(MainFrameFixture, ViewBarClickSendsTheCommandOfItsCell)
     EXPECT_EQ(frame.ConnView()->Title(), "UDP Connections");
     EXPECT_EQ(frame.ConnView()->Model().ViewMode(), ConnModel::ModeUdp);
 
-    // A cell without a command, and a command whose view this build lacks, send nothing.
+    // A cell without a command sends nothing.
     frame.OnViewBarItemClicked(5);
-    frame.ViewBar()->SetOpenFolder(3);
-    frame.OnViewBarItemClicked(0);
     EXPECT_EQ(executed.count(), 1);
+    frame.ViewBar()->SetOpenFolder(3);
+    frame.OnViewBarItemClicked(1);
+    ASSERT_EQ(executed.count(), 2);
+    EXPECT_EQ(executed.at(1).at(0).toInt(), ID_VIEW_TRACER);
+    EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_TRACER);
 }
 
 // ---- tray
@@ -438,12 +446,6 @@ TEST_F(MainFrameFixture, AlarmBlinksForLeaveTimeWhenBlinkingIsOn)
 
 // ---- command table
 
-class FakeToolView : public CViewEx
-{
-public:
-    explicit FakeToolView(int number) : CViewEx(number) {}
-};
-
 class CommandRules : public MainFrameFixture
 {
 protected:
@@ -479,21 +481,15 @@ TEST_F(MainFrameFixture, ViewBarItemsFollowTheirCommandsEnabledState)
             EXPECT_EQ(bar->IsItemEnabled(folder, item), frame.Commands()->State(id).enabled) << id;
         }
     }
-    // This build has no ping and tracer views yet.
     EXPECT_TRUE(bar->IsItemEnabled(0, 1));
     EXPECT_TRUE(bar->IsItemEnabled(1, 0));
-    EXPECT_FALSE(bar->IsItemEnabled(3, 0));
+    EXPECT_TRUE(bar->IsItemEnabled(3, 0));
+    EXPECT_TRUE(bar->IsItemEnabled(3, 1));
     bar->SetOpenFolder(3);
     Settle();
     auto* ping = bar->findChild<QWidget*>("item0");
     ASSERT_NE(ping, nullptr);
-    EXPECT_FALSE(ping->isEnabled());
-
-    // A view that comes is offered at the next idle update, as on the toolbar.
-    frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->IsItemEnabled(3, 0); }, 5000));
-    EXPECT_TRUE(bar->findChild<QWidget*>("item0")->isEnabled());
-    EXPECT_FALSE(bar->IsItemEnabled(3, 1)) << "no tracer view";
+    EXPECT_TRUE(ping->isEnabled());
 }
 
 TEST_F(CommandRules, CloseConnectionOnlyForAnEstablishedRowOfTheShownView)
@@ -565,13 +561,10 @@ TEST_F(CommandRules, PropertyOpensTheDialogForTheSelection)
     dialog->close();
 }
 
-TEST_F(CommandRules, SendToPingNeedsATcpRowAndThePingView)
+TEST_F(CommandRules, SendToPingNeedsATcpRow)
 {
     CMainFrame& frame = Start();
     Select(frame, ColProtocol, "TCP");
-    EXPECT_FALSE(Enabled(frame, ID_SEND_TO_PING)) << "there is no ping view to send to";
-
-    frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
     EXPECT_TRUE(Enabled(frame, ID_SEND_TO_PING));
     Select(frame, ColProtocol, "UDP");
     EXPECT_FALSE(Enabled(frame, ID_SEND_TO_PING));
@@ -586,14 +579,14 @@ TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
 {
     CMainFrame& frame = Start();
     for (int id : {ID_LOGGING, ID_OPTIONS, ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE, ID_APP_ABOUT,
-                   ID_CONN_PROPERTY, ID_VIEW_PING, ID_VIEW_TRACER, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
+                   ID_CONN_PROPERTY, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
         ASSERT_NE(frame.Commands()->Action(id), nullptr) << id;
         EXPECT_FALSE(Enabled(frame, id)) << id;
         EXPECT_FALSE(frame.Commands()->Execute(id)) << id;
     }
-    for (int id :
-         {ID_FILE_OPEN, ID_FILE_SAVE, ID_APP_EXIT, ID_CONN_ALL, ID_CONN_TCP, ID_REFRESH, ID_VIEW_TOOLBAR,
-          ID_HELP_CONTENTS, ID_HELP_SUPPORT, ID_HELP_FAQ, ID_TRAY_RESTORE, ID_TOOL_START, ID_TOOL_CLEAR})
+    for (int id : {ID_FILE_OPEN, ID_FILE_SAVE, ID_APP_EXIT, ID_CONN_ALL, ID_CONN_TCP, ID_REFRESH,
+                   ID_VIEW_TOOLBAR, ID_HELP_CONTENTS, ID_HELP_SUPPORT, ID_HELP_FAQ, ID_TRAY_RESTORE,
+                   ID_TOOL_START, ID_TOOL_CLEAR, ID_VIEW_PING, ID_VIEW_TRACER})
         EXPECT_TRUE(Enabled(frame, id)) << id;
     // Save as text is enabled by the shown list's rows and does nothing outside a tool view.
     EXPECT_TRUE(Enabled(frame, ID_SAVE_AS_TEXT));
@@ -660,7 +653,6 @@ TEST_F(CommandRules, Ipv6SwitchOfTheViewMenuHidesAndShowsTheIpv6Rows)
         EXPECT_EQ(shownInMenu(), std::tuple(QString("IPv&6"), true, true, false));
 
         // Another view shown: the switch is not offered and does nothing.
-        frame.ViewFrame()->AddView(new FakeToolView(VIEW_PING));
         ASSERT_TRUE(frame.ViewFrame()->SwitchView(VIEW_PING));
         EXPECT_FALSE(Enabled(frame, ID_CONN_IPV6));
         EXPECT_FALSE(commands.Execute(ID_CONN_IPV6));
@@ -696,9 +688,7 @@ TEST_F(CommandRules, StatusPanesShowPromptsAndTheShownViewsStatus)
     EXPECT_EQ(frame.StatusPaneText(0), "For help, press F1.");
 
     // A hidden view's status does not reach the pane.
-    auto* tool = new FakeToolView(VIEW_PING);
-    frame.ViewFrame()->AddView(tool);
-    frame.UpdateStatusBar(tool);
+    frame.UpdateStatusBar(frame.ViewFrame()->GetView(VIEW_PING));
     EXPECT_TRUE(frame.StatusPaneText(1).startsWith("Connections: "));
 }
 
