@@ -480,27 +480,20 @@ std::string UsageText()
 int WriteConnectionsReport(IpHelper& ipHelper, const CommandLineOptions& options, std::time_t now,
                            const ReportOut& out, std::string& error)
 {
-    MibTcpTable tcp;
-    MibTcp6Table tcp6;
-    MibUdpTable udp;
-    MibUdp6Table udp6;
-    if (options.tcp) {
-        if (const int rc = ipHelper.GetTcpTables(tcp, tcp6, true)) {
-            error = ReadFailure("TCP", rc);
-            return rc;
-        }
+    ConnTableRead read;
+    read.tcp = options.tcp;
+    read.udp = options.udp;
+    read.ipv6 = true;
+    read.Read(ipHelper);
+    if (read.tcp && read.tcpResult != 0) {
+        error = ReadFailure("TCP", read.tcpResult);
+        return read.tcpResult;
     }
-    if (options.udp) {
-        if (const int rc = ipHelper.GetUdpTables(udp, udp6, true)) {
-            error = ReadFailure("UDP", rc);
-            return rc;
-        }
+    if (read.udp && read.udpResult != 0) {
+        error = ReadFailure("UDP", read.udpResult);
+        return read.udpResult;
     }
-    WriteHeader(out, now);
-    if (options.tcp)
-        WriteRows(out, ReportRows(tcp, tcp6), false, options.convert, {});
-    if (options.udp)
-        WriteRows(out, ReportRows(udp, udp6), true, options.convert, {});
+    WriteReportBlock(out, now, read, options.convert, {});
     return 0;
 }
 
