@@ -11,6 +11,7 @@
 #include "gui/app/ShortcutFilter.h"
 #include "gui/app/SignalNotifier.h"
 #include "gui/conn/CConnView.h"
+#include "gui/conn/CDlgLogging.h"
 #include "gui/tools/CToolView.h"
 #include "gui/widgets/CFolderBarCtrl.h"
 
@@ -87,6 +88,8 @@ bool CMainFrame::Create()
     ReadLayout();
     m_lock.Acquire(); // marks a running instance; nothing depends on the outcome
     ReadOptions();
+    if (CConnView* conn = ConnView())
+        StartLoggingAtStartup(m_reg, conn->Logger(), m_boxes, this);
     RegisterCommands();
     UpdateViewBarState();
     m_pCommands->FillMenuBar(menuBar());
@@ -136,6 +139,7 @@ void CMainFrame::CreateClientArea()
         connect(conn, &CConnView::sendToRequested, this, &CMainFrame::OnSendTo);
         connect(conn, &CConnView::closeFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::alarmSoundFailed, this, &CMainFrame::ShowNotice);
+        connect(conn, &CConnView::loggingFailed, this, &CMainFrame::ShowNotice);
         connect(conn, &CConnView::commandRequested, this, [this](int id) { m_pCommands->Execute(id); });
     }
     for (int number : {VIEW_PING, VIEW_TRACER}) {

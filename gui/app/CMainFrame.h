@@ -130,6 +130,7 @@ private:
     void UpdateToolbarState();
     void OnFileOpen();
     void OnFileSave();
+    void OnLogging();
     void OnRefresh();
     void OnHelp(uint32_t topic);
     void OpenHelpPage(const HelpTarget& target);

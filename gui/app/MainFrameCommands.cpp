@@ -7,6 +7,7 @@
 #include "gui/app/CommandTable.h"
 #include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
+#include "gui/conn/CDlgLogging.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
@@ -75,6 +76,8 @@ void CMainFrame::RegisterCommands()
     CommandTable& t = *m_pCommands;
     t.SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     t.SetHandler(ID_FILE_SAVE, [this] { OnFileSave(); });
+    t.SetHandler(
+        ID_LOGGING, [this] { OnLogging(); }, [this](CommandState& s) { s.enabled = ConnView() != nullptr; });
     t.SetHandler(ID_APP_EXIT, [this] { close(); });
     for (const ViewCommand& command : kViewCommands)
         RegisterViewCommand(command.id, command.view);
@@ -201,6 +204,11 @@ void CMainFrame::OnFileSave()
         m_boxes.Critical(this, windowTitle(),
                          tr("Cannot save %1:\n%2").arg(path, QString::fromStdString(FormatSystemError(err))));
     }
+}
+
+void CMainFrame::OnLogging()
+{
+    RunLoggingDialog(m_reg, ConnView()->Logger(), m_boxes, m_files, this);
 }
 
 uint32_t CMainFrame::HelpTopicOfShownView() const

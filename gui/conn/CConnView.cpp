@@ -75,22 +75,30 @@ std::string ProgramDirectory()
 CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, MessageBoxes& boxes, QWidget* parent)
     : CViewEx(VIEW_CONNECTIONS, parent), m_reg(reg), m_ipHelper(ip), m_boxes(boxes),
       m_model(ip, *this, *this, alerts), m_settingsTable(m_model.Settings(), m_model.Colors(), m_options),
-      m_refreshTimer(this), m_reader(
-                                this, ip, [this] { return m_model.PlanRead(); },
-                                [](ConnTableRead& read, IpHelper& ip) { read.Read(ip); },
-                                [this](ConnTableRead& read) { ApplyTableRead(read); })
+      m_refreshTimer(this), m_logger(ip, [this](const auto& visit) { m_model.VisitFilterRules(visit); }),
+      m_reader(
+          this, ip, [this] { return m_model.PlanRead(); },
+          [](ConnTableRead& read, IpHelper& ip) { read.Read(ip); },
+          [this](ConnTableRead& read) { ApplyTableRead(read); })
 {
     setObjectName(QStringLiteral("connectionsView"));
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        m_logger.Signal();
         emit refreshTimerTicked();
         Update();
+    });
+    // From the logging thread: the view's thread tells it.
+    m_logger.SetFailureSink([this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text = Q(text)] { emit loggingFailed(text); }, Qt::QueuedConnection);
     });
 }
 
 CConnView::~CConnView()
 {
     m_refreshTimer.stop();
+    m_logger.Stop();
     // The workers post their results to this object; they must be done before the object goes.
     // A read cannot be cut short, but it is one table dump; closing stops after its current request.
     m_bStopClosing = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conn/AlarmSound.h"
+#include "core/conn/ConnLogger.h"
 #include "core/conn/ConnModel.h"
 #include "core/conn/ConnRowSink.h"
 #include "core/conn/ConnSettingsTable.h"
@@ -44,6 +45,8 @@ public:
     ~CConnView() override;
 
     ConnModel& Model() { return m_model; }
+    // Signalled on every tick of the refresh timer, before the refresh.
+    ConnLogger& Logger() { return m_logger; }
     ConnViewOptions& Options() { return m_options; }
     ConnSettingsTable& SettingsTable() { return m_settingsTable; }
 
@@ -133,6 +136,9 @@ signals:
     void alarmSoundFailed(const QString& text);
     // Timer 110 fired; the logger wakes on it before the refresh runs.
     void refreshTimerTicked();
+    // A block of the connection log could not be written; text says where and why. Told once
+    // until a block has been written again.
+    void loggingFailed(const QString& text);
 
 private:
     // The sheet's OK: the General values written; list style and widths set; in mode 0 a protocol
@@ -180,6 +186,9 @@ private:
     bool m_bClosing = false;
     size_t m_nCloseTotal = 0;
     size_t m_nCloseDone = 0;
+
+    // Its thread reads the model's filter list and posts its failures to this view; stopped first.
+    ConnLogger m_logger;
 
     // Last: it waits for its worker before the members that the worker's result reaches go.
     ViewReader<ConnTableRead> m_reader;

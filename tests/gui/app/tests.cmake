@@ -1,5 +1,6 @@
 # The frame, its commands, toolbar, view bar and tray; the program's window started.
-corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp
+             gui/app/MainFrameLoggingTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 # In a directory of its own with the bundled alarm sound beside it, as the program has it.
 corvale_test(test_alarm_sound_status gui/app/AlarmSoundStatusTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 set_target_properties(test_alarm_sound_status PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/alarm)

@@ -1,3 +1,3 @@
-# The connections view, its settings sheet and property dialog against the fake platform.
+# The connections view, its settings sheet, property and Logging dialogs against the fake platform.
 corvale_test(test_conn_view gui/conn/CConnViewTest.cpp gui/conn/CConPropertyTest.cpp gui/conn/CConnSheetTest.cpp
-             gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+             gui/conn/ConnLoggingTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
