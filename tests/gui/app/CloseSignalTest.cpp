@@ -72,8 +72,8 @@ TEST_P(CloseSignal, WritesTheLayoutAndExitsWithZero)
     // A view this build does not have: the close request writes the view really shown.
     {
         Registry reg(dir.Path() / "registry.reg");
-        const int32_t tracer = 106;
-        ASSERT_EQ(reg.SetValue(kRootKey, "MainFrame.LastView", REG_BINARY, &tracer, 4), 0);
+        const int32_t missing = 107;
+        ASSERT_EQ(reg.SetValue(kRootKey, "MainFrame.LastView", REG_BINARY, &missing, 4), 0);
     }
     const pid_t pid = Launch();
     ASSERT_GT(pid, 0);
