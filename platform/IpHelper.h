@@ -145,7 +145,7 @@ public:
 
     // Adds or replaces the neighbour entry of dwAddr on interface dwIndex with the row's hardware
     // address: dwType 4 (static) makes it permanent, 3 (dynamic) reachable until the kernel ages
-    // it; other types are EINVAL.
+    // it; other types, and an address of another length than the link's, are EINVAL.
     virtual int SetIpNetEntry(const MibIpNetRow& row) = 0;
     // Deletes the entry of dwAddr on dwIndex (the other fields play no part); ENOENT when none.
     virtual int DeleteIpNetEntry(const MibIpNetRow& row) = 0;

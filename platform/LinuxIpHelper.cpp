@@ -383,46 +383,6 @@ int LinuxIpHelper::SetTcp6Entry(const MibTcp6Row& row)
 
 // The changes come in the next commits; until then they say the system cannot make them.
 
-int LinuxIpHelper::GetBestInterface(uint32_t, uint32_t&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::GetBestInterface6(const uint8_t (&)[16], uint32_t, uint32_t&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::SetIpForwardEntry(const MibIpForwardRow&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::DeleteIpForwardEntry(const MibIpForwardRow&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::SetIpForward6Entry(const MibIpForward6Row&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::DeleteIpForward6Entry(const MibIpForward6Row&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::SetIpNetEntry(const MibIpNetRow&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::DeleteIpNetEntry(const MibIpNetRow&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::SetIpNet6Entry(const MibIpNet6Row&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::DeleteIpNet6Entry(const MibIpNet6Row&)
-{
-    return ENOSYS;
-}
 int LinuxIpHelper::SendARP(uint32_t, uint32_t, uint8_t*, uint32_t&)
 {
     return ENOSYS;

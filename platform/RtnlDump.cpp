@@ -25,49 +25,6 @@ constexpr int kDumpAttempts = 4;
 
 constexpr int kIpv4Bits = 32;
 
-struct SocketFree
-{
-    void operator()(nl_sock* sock) const { nl_socket_free(sock); }
-};
-using Socket = std::unique_ptr<nl_sock, SocketFree>;
-
-struct MessageFree
-{
-    void operator()(nl_msg* msg) const { nlmsg_free(msg); }
-};
-using Message = std::unique_ptr<nl_msg, MessageFree>;
-
-// The socket is made and bound here rather than by nl_connect, whose errors keep no errno (a
-// process out of descriptors would read as a generic failure).
-int Open(Socket& sock)
-{
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
-        return errno;
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        close(fd);
-        return error;
-    }
-    // Kernels from 4.20 then filter by the request's header (the main routing table alone);
-    // older ones refuse the option and dump everything, which the callers sort out.
-    const int strict = 1;
-    (void)setsockopt(fd, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict, sizeof strict);
-
-    sock.reset(nl_socket_alloc());
-    if (!sock) {
-        close(fd);
-        return ENOMEM;
-    }
-    if (int error = nl_socket_set_fd(sock.get(), NETLINK_ROUTE, fd)) {
-        close(fd);
-        return ErrnoFromNl(error);
-    }
-    return 0;
-}
-
 struct Delivery
 {
     int rowType;
@@ -101,6 +58,47 @@ int Send(nl_sock* sock, const DumpRequest& request)
 }
 
 } // namespace
+
+void SocketFree::operator()(nl_sock* sock) const
+{
+    nl_socket_free(sock);
+}
+
+void MessageFree::operator()(nl_msg* msg) const
+{
+    nlmsg_free(msg);
+}
+
+// The socket is made and bound here rather than by nl_connect, whose errors keep no errno (a
+// process out of descriptors would read as a generic failure).
+int Open(Socket& sock)
+{
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return errno;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    // Kernels from 4.20 then filter by the request's header (the main routing table alone);
+    // older ones refuse the option and dump everything, which the callers sort out.
+    const int strict = 1;
+    (void)setsockopt(fd, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict, sizeof strict);
+
+    sock.reset(nl_socket_alloc());
+    if (!sock) {
+        close(fd);
+        return ENOMEM;
+    }
+    if (int error = nl_socket_set_fd(sock.get(), NETLINK_ROUTE, fd)) {
+        close(fd);
+        return ErrnoFromNl(error);
+    }
+    return 0;
+}
 
 int Dump(const DumpRequest& request, const std::function<void()>& restart,
          const std::function<void(nl_object*)>& onObject)

@@ -3,11 +3,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct nl_addr;
+struct nl_msg;
 struct nl_object;
+struct nl_sock;
 
 namespace corvale::rtnl {
+
+struct SocketFree
+{
+    void operator()(nl_sock* sock) const;
+};
+using Socket = std::unique_ptr<nl_sock, SocketFree>;
+
+struct MessageFree
+{
+    void operator()(nl_msg* msg) const;
+};
+using Message = std::unique_ptr<nl_msg, MessageFree>;
+
+// An rtnetlink socket of the calling thread's namespace, with strict checking where the kernel has
+// it; 0 or an errno value.
+int Open(Socket& sock);
 
 // What a dump asks for: the request type (RTM_GETLINK, ...), the family header that follows the
 // netlink header (ifinfomsg, ifaddrmsg, rtmsg, ndmsg; its filters are applied by kernels with
