@@ -383,10 +383,6 @@ int LinuxIpHelper::SetTcp6Entry(const MibTcp6Row& row)
 
 // The changes come in the next commits; until then they say the system cannot make them.
 
-int LinuxIpHelper::SendARP(uint32_t, uint32_t, uint8_t*, uint32_t&)
-{
-    return ENOSYS;
-}
 int LinuxIpHelper::IpReleaseAddress(const IpAdapterIndexMap&)
 {
     return ENOSYS;
