@@ -1,6 +1,6 @@
 #include "core/tools/ReplyNames.h"
 
-#include "platform/Resolver.h"
+#include "core/conn/AddressText.h"
 
 namespace corvale {
 namespace {
@@ -29,9 +29,7 @@ std::string ReplyHostName(const IpAddress& source, const ReplyNaming& naming, co
 std::string ResolverHostName(const IpAddress& addr)
 {
     std::string name;
-    const bool found =
-        addr.IsV6() ? LookupHostByAddress(addr.bytes, name) : LookupHostByAddress(addr.V4Value(), name);
-    return found ? name : std::string();
+    return LookupHostName(addr, name) ? name : std::string();
 }
 
 } // namespace corvale
