@@ -8,6 +8,7 @@
 #include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
 #include "gui/conn/CDlgLogging.h"
+#include "gui/manage/ManageDialogs.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
@@ -145,6 +146,11 @@ void CMainFrame::RegisterCommands()
             if (conn == nullptr || !conn->OnUpdateCommand(ID_CONN_PROPERTY, s))
                 s.enabled = false;
         });
+
+    // The managers, modal over the frame; their Show buttons run the system view's commands here.
+    const SendCommand send = [this](int command) { m_pCommands->Execute(command); };
+    for (int id : {ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE})
+        t.SetHandler(id, [this, id, send] { OpenManager(id, m_ip, m_boxes, send, this); });
 
     t.SetHandler(ID_HELP_CONTENTS, [this] { OnHelp(HelpTopicOfShownView()); });
     t.SetHandler(ID_HELP_SUPPORT, [this] { OnHelp(kHelpCommandTopicBase + ID_HELP_SUPPORT); });

@@ -12,7 +12,9 @@
 #include "gui/widgets/CSheet.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -97,7 +99,7 @@ TEST_F(FrameSystemView, EveryWayToTheSystemViewIsEnabledAndSwitchesToIt)
     EXPECT_GT(SysView(frame)->List()->GetItemCount(), before);
 }
 
-TEST_F(FrameSystemView, PopupMenuOffersEveryCommandButTheManagersYet)
+TEST_F(FrameSystemView, PopupMenuOffersEveryCommandAndTheManagers)
 {
     CMainFrame& frame = Start();
     QMenu* popup = frame.Commands()->Popup(kPopupSysView);
@@ -120,7 +122,42 @@ TEST_F(FrameSystemView, PopupMenuOffersEveryCommandButTheManagersYet)
     emit manage->aboutToShow();
     ASSERT_EQ(manage->actions().size(), 3);
     for (QAction* action : manage->actions())
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+}
+
+// Each manager opens modal over the frame; its Show button switches the system view to its
+// section behind it, and the dialog stays open.
+TEST_F(FrameSystemView, ManagersOpenModalAndShowTheirSection)
+{
+    ip.adapters.value = {IpAdapterInfo{}};
+    CMainFrame& frame = Start();
+    const struct
+    {
+        int id;
+        const char* dialog;
+        const char* title;
+        std::vector<QString> tags;
+    } cases[] = {
+        {ID_MANAGE_IPCONFIG, "ipConfigDialog", "IP Configuration", {"Adapter"}},
+        {ID_MANAGE_ARP, "arpDialog", "ARP Cache", {"ARP"}},
+        {ID_MANAGE_ROUTE, "routeDialog", "IP Route", {"IP"}},
+    };
+    for (const auto& c : cases) {
+        frame.Commands()->Execute(ID_CONN_ALL);
+        ASSERT_TRUE(frame.Commands()->Execute(c.id)) << c.id;
+        auto* dialog = frame.findChild<QDialog*>(QString::fromLatin1(c.dialog));
+        ASSERT_NE(dialog, nullptr) << c.dialog;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("showButton")), Qt::LeftButton);
+        EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_SYSTEM);
+        EXPECT_EQ(Tags(frame), c.tags) << c.dialog;
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->close();
+        Settle();
+        EXPECT_EQ(frame.findChild<QDialog*>(QString::fromLatin1(c.dialog)), nullptr) << c.dialog;
+    }
 }
 
 TEST_F(FrameSystemView, SettingsCommandRunsTheSheetFromAnyView)

@@ -215,7 +215,7 @@ TEST_F(SysViewTest, ModeCommandsShowTheirSectionWithTheirCaption)
         EXPECT_EQ(m_view->Title(), c.caption) << c.id;
         EXPECT_EQ(TagRuns(), c.tags) << c.id;
     }
-    // The managers' dialogs come later: the view does not answer for them.
+    // The frame opens the managers' dialogs: the view does not answer for them.
     for (int id : {ID_MANAGE_IPCONFIG, ID_MANAGE_ARP, ID_MANAGE_ROUTE}) {
         CommandState state;
         EXPECT_FALSE(m_view->OnUpdateCommand(id, state));
