@@ -3,6 +3,7 @@
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxIpHelper.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
