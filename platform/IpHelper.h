@@ -163,10 +163,12 @@ public:
     // The interfaces that DHCP release and renew can act on (the adapters of GetAdaptersInfo), in
     // index order; kNoDataError when there are none.
     virtual int GetInterfaceInfo(IpInterfaceInfo& interfaces) = 0;
-    // Releases or renews the IPv4 lease of the interface through the DHCP client that manages it,
-    // waiting at most kDhcpTimeoutMs for the client. EOPNOTSUPP when no client that the system
-    // knows manages the interface, ENODEV for an unknown interface,
-    // ETIMEDOUT when the client did not finish in time, EIO when it reported a failure.
+    // Releases or renews the IPv4 lease of the interface through the DHCP client that manages it
+    // in the caller's namespace (dhclient, dhcpcd, NetworkManager, systemd-networkd), waiting at
+    // most kDhcpTimeoutMs for the client. EOPNOTSUPP when no such client manages the interface or
+    // the client has no such command (systemd-networkd keeps no release), EINVAL for a name that
+    // is no link's name, ENODEV when no link has the name and index, ETIMEDOUT when the client did
+    // not finish in time (it is killed), EIO when it reported a failure.
     virtual int IpReleaseAddress(const IpAdapterIndexMap& adapter) = 0;
     virtual int IpRenewAddress(const IpAdapterIndexMap& adapter) = 0;
 };

@@ -381,15 +381,4 @@ int LinuxIpHelper::SetTcp6Entry(const MibTcp6Row& row)
                           });
 }
 
-// The changes come in the next commits; until then they say the system cannot make them.
-
-int LinuxIpHelper::IpReleaseAddress(const IpAdapterIndexMap&)
-{
-    return ENOSYS;
-}
-int LinuxIpHelper::IpRenewAddress(const IpAdapterIndexMap&)
-{
-    return ENOSYS;
-}
-
 } // namespace corvale

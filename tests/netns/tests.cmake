@@ -8,8 +8,8 @@ corvale_test(NetnsFixtureTest netns/NetnsFixtureTest.cpp LIBS corvale_netns)
 corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/LinuxIpHelperIpv6Test.cpp
              netns/LinuxIpHelperFixture.cpp netns/SsTable.cpp LIBS corvale_netns)
 corvale_test(RtnlTablesNetnsTest netns/RtnlTablesNetnsTest.cpp netns/RtnlChangesNetnsTest.cpp
-             netns/SendArpNetnsTest.cpp netns/ManageNetnsFixture.cpp netns/IpOracle.cpp netns/IpJson.cpp
-             LIBS corvale_netns)
+             netns/SendArpNetnsTest.cpp netns/DhcpNetnsTest.cpp netns/ManageNetnsFixture.cpp netns/IpOracle.cpp
+             netns/IpJson.cpp LIBS corvale_netns)
 
 if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
