@@ -15,9 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
-#include <linux/capability.h>
 #include <climits>
 #include <future>
+#include <linux/capability.h>
 
 namespace corvale::test {
 namespace {
