@@ -72,27 +72,28 @@ ArpLists ArpManager::ReadLists()
     return {addresses.Texts(), interfaces.Texts()};
 }
 
-bool ArpManager::FindEntryInterface(const std::string& interfaceText, IpFamily family, const char* failure,
-                                    uint32_t& index)
+bool ArpManager::FindEntryInterface(const IpAddress& addr, const std::string& interfaceText,
+                                    const char* failure, uint32_t& index)
 {
+    // The first row of the sorted address table is the loopback's on most hosts (127.0.0.1 sorts
+    // before private networks, ::1 before every other IPv6 address), and the kernel takes an entry
+    // there without complaint: the entry goes where the system would send to its address instead.
+    if (interfaceText.empty()) {
+        if (const int result = BestInterface(m_ip, addr, index); result != 0) {
+            m_log.LogMessage(failure, result);
+            return false;
+        }
+        return true;
+    }
     std::vector<InterfaceAddress> rows;
-    if (const int result = ReadInterfaceAddresses(m_ip, family, rows); result != 0) {
+    if (const int result = ReadInterfaceAddresses(m_ip, addr.family, rows); result != 0) {
         m_log.LogMessage(failure, result);
         return false;
     }
-    if (interfaceText.empty()) {
-        // No row to take the first of: the read has no data.
-        if (rows.empty()) {
-            m_log.LogMessage(failure, kNoDataError);
-            return false;
-        }
-        index = rows.front().index;
-        return true;
-    }
-    IpAddress addr;
+    IpAddress interfaceAddr;
     const InterfaceAddress* row = nullptr;
-    if (ParseFieldAddress(interfaceText, addr))
-        row = FindInterfaceAddress(rows, addr);
+    if (ParseFieldAddress(interfaceText, interfaceAddr))
+        row = FindInterfaceAddress(rows, interfaceAddr);
     if (row == nullptr) {
         m_log.LogMessage(FillText(kNoInterface, {interfaceText}), kNoCode);
         return false;
@@ -118,7 +119,7 @@ void ArpManager::Add(const ArpFields& fields)
         return;
     }
     uint32_t index = 0;
-    if (!FindEntryInterface(fields.interface, addr.family, kArpAddFailed, index))
+    if (!FindEntryInterface(addr, fields.interface, kArpAddFailed, index))
         return;
     m_log.LogMessage(kArpAdded, SetEntry(m_ip, addr, index, mac));
 }
@@ -131,7 +132,7 @@ void ArpManager::Delete(const ArpFields& fields)
         return;
     }
     uint32_t index = 0;
-    if (!FindEntryInterface(fields.interface, addr.family, kArpDeleteFailed, index))
+    if (!FindEntryInterface(addr, fields.interface, kArpDeleteFailed, index))
         return;
     m_log.LogMessage(kArpDeleted, DeleteEntry(m_ip, addr, index));
 }

@@ -43,8 +43,8 @@ public:
 
     // A failing read leaves its list empty, without a message.
     ArpLists ReadLists();
-    // A static entry on the interface whose address the interface field names, or on the
-    // interface of the address table's first row when that field is empty.
+    // A static entry on the interface whose address the interface field names, or on the one
+    // through which the system would send to the entry's address when that field is empty.
     void Add(const ArpFields& fields);
     void Delete(const ArpFields& fields);
 
@@ -57,7 +57,7 @@ public:
 
 private:
     // The interface index of a new or deleted entry; logs why when there is none.
-    bool FindEntryInterface(const std::string& interfaceText, IpFamily family, const char* failure,
+    bool FindEntryInterface(const IpAddress& addr, const std::string& interfaceText, const char* failure,
                             uint32_t& index);
 
     IpHelper& m_ip;

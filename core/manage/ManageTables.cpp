@@ -3,6 +3,7 @@
 #include "core/conn/AddressText.h"
 
 #include <bit>
+#include <cstring>
 
 namespace corvale {
 
@@ -34,6 +35,15 @@ const InterfaceAddress* FindInterfaceAddress(const std::vector<InterfaceAddress>
             return &row;
     }
     return nullptr;
+}
+
+int BestInterface(IpHelper& ip, const IpAddress& dest, uint32_t& index)
+{
+    if (!dest.IsV6())
+        return ip.GetBestInterface(dest.V4Value(), index);
+    uint8_t bytes[16];
+    std::memcpy(bytes, dest.bytes.data(), sizeof bytes);
+    return ip.GetBestInterface6(bytes, 0, index);
 }
 
 void AddInterfaceTexts(IpHelper& ip, UniqueTexts& list)

@@ -24,6 +24,9 @@ int ReadInterfaceAddresses(IpHelper& ip, IpFamily family, std::vector<InterfaceA
 // The first row with that address; null when none.
 const InterfaceAddress* FindInterfaceAddress(const std::vector<InterfaceAddress>& rows,
                                              const IpAddress& addr);
+// The interface through which the system would send to the address, as its route look-up finds
+// it; 0 or the look-up's reason.
+int BestInterface(IpHelper& ip, const IpAddress& dest, uint32_t& index);
 // The texts of both address tables for an interface drop-down list, IPv4 first; a failing read
 // adds nothing.
 void AddInterfaceTexts(IpHelper& ip, UniqueTexts& list);

@@ -72,15 +72,6 @@ int DeleteRoute(IpHelper& ip, const Route& route)
     return route.dest.IsV6() ? ip.DeleteIpForward6Entry(route.row6) : ip.DeleteIpForwardEntry(route.row4);
 }
 
-int BestInterface(IpHelper& ip, const IpAddress& dest, uint32_t& index)
-{
-    if (!dest.IsV6())
-        return ip.GetBestInterface(dest.V4Value(), index);
-    uint8_t bytes[16];
-    std::memcpy(bytes, dest.bytes.data(), sizeof bytes);
-    return ip.GetBestInterface6(bytes, 0, index);
-}
-
 int SetRoute(IpHelper& ip, const CheckedRoute& checked, uint32_t ifIndex, uint32_t metric)
 {
     if (checked.dest.IsV6()) {

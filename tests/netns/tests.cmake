@@ -34,3 +34,6 @@ add_dependencies(SysReportNetnsTest corvale)
 corvale_test(IcmpEchoNetnsTest netns/IcmpEchoNetnsTest.cpp LIBS corvale_netns)
 # The ping and tracer loops through a chain of three routers, both families.
 corvale_test(ToolRunNetnsTest netns/ToolRunNetnsTest.cpp LIBS corvale_netns)
+# The route and ARP cache managers over the kernel, against ip.
+corvale_test(ManagersNetnsTest netns/ManagersNetnsTest.cpp netns/ManageNetnsFixture.cpp netns/IpOracle.cpp
+             netns/IpJson.cpp LIBS corvale_netns)

@@ -30,6 +30,8 @@ const uint8_t kMac[] = {0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 TEST_P(ArpAdd, ChecksEachFieldThenWritesAStaticEntry)
 {
     const ArpCase& c = GetParam();
+    m_ip.bestInterface.value = 5;
+    m_ip.bestInterface6.value = 6;
     if (c.setup)
         c.setup(m_ip);
     ArpManager(m_ip, m_log).Add(c.fields);
@@ -66,10 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArpCase{"seven pairs",
                 {"10.0.0.9", "00-0C-29-3A-5B-7C-00", ""},
                 {{"Bad MAC address: 00-0C-29-3A-5B-7C-00"}}},
-        ArpCase{"lower case pairs on the first row's interface",
+        // The first row is the loopback's: an entry there would do nothing and be told as added.
+        ArpCase{"lower case pairs on the interface that reaches the address",
                 {"10.0.0.9", "00-0c-29-3a-5b-7c", ""},
                 {kAdded},
-                2},
+                5,
+                [](FakeIpHelper& ip) {
+                    ip.ipAddrTable.value.insert(ip.ipAddrTable.value.begin(),
+                                                AddrRow("127.0.0.1", 1, "255.0.0.0"));
+                }},
         ArpCase{
             "interface by its address", {"192.168.1.77", "00-0C-29-3A-5B-7C", "192.168.1.10"}, {kAdded}, 3},
         ArpCase{"interface address no interface has",
@@ -79,25 +86,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {"10.0.0.9", "00-0C-29-3A-5B-7C", "eth0"},
                 {{"Can't find interface eth0."}}},
         ArpCase{"address table unreadable",
-                {"10.0.0.9", "00-0C-29-3A-5B-7C", ""},
+                {"10.0.0.9", "00-0C-29-3A-5B-7C", "10.0.0.5"},
                 {{"Adding an ARP entry is failed with error:", EIO}},
                 0,
                 [](FakeIpHelper& ip) { ip.ipAddrTable.result = EIO; }},
-        ArpCase{"no interface address to take the first of",
+        ArpCase{"no route to the address",
                 {"10.0.0.9", "00-0C-29-3A-5B-7C", ""},
-                {{"Adding an ARP entry is failed with error:", kNoDataError}},
+                {{"Adding an ARP entry is failed with error:", ENETUNREACH}},
                 0,
-                [](FakeIpHelper& ip) { ip.ipAddrTable.value.clear(); }},
+                [](FakeIpHelper& ip) { ip.bestInterface.result = ENETUNREACH; }},
         ArpCase{"system refuses the entry",
-                {"10.0.0.9", "00-0C-29-3A-5B-7C", ""},
+                {"10.0.0.9", "00-0C-29-3A-5B-7C", "10.0.0.5"},
                 {{"Add an ARP entry:", EPERM}},
                 2,
                 [](FakeIpHelper& ip) { ip.setIpNetEntry.result = EPERM; }},
-        ArpCase{"IPv6 neighbour on the first IPv6 row's interface",
+        ArpCase{"IPv6 neighbour on the interface that reaches it",
                 {"fe80::9", "00-0C-29-3A-5B-7C", ""},
                 {kAdded},
-                4,
-                [](FakeIpHelper& ip) { ip.ipAddr6Table.value[0].dwIndex = 4; }},
+                6},
+        ArpCase{"IPv6 neighbour by an IPv6 interface address",
+                {"fe80::9", "00-0C-29-3A-5B-7C", "fe80::5"},
+                {kAdded},
+                2},
         ArpCase{"IPv6 neighbour with an IPv4 interface address",
                 {"fe80::9", "00-0C-29-3A-5B-7C", "10.0.0.5"},
                 {{"Can't find interface 10.0.0.5."}}}),
@@ -105,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ManageFixture, ArpDeleteNamesTheEntryByInterfaceAndAddress)
 {
+    m_ip.bestInterface.value = 2;
     ArpManager arp(m_ip, m_log);
     arp.Delete({"192.168.1.77", "garbage is not read", "192.168.1.10"});
     ASSERT_EQ(m_ip.deleteIpNetEntry.calls.size(), 1u);
@@ -113,6 +124,7 @@ TEST_F(ManageFixture, ArpDeleteNamesTheEntryByInterfaceAndAddress)
     m_ip.deleteIpNetEntry.result = ENOENT;
     arp.Delete({"10.0.0.9", "", ""});
     EXPECT_EQ(m_ip.deleteIpNetEntry.calls.back().dwIndex, 2u);
+    EXPECT_EQ(m_ip.bestInterfaceCalls, std::vector<uint32_t>{InetAddr("10.0.0.9")});
     arp.Delete({"fe80::9", "", "fe80::5"});
     ASSERT_EQ(m_ip.deleteIpNet6Entry.calls.size(), 1u);
     EXPECT_EQ(Addr6Text(m_ip.deleteIpNet6Entry.calls[0].addr), "fe80::9");
@@ -120,14 +132,18 @@ TEST_F(ManageFixture, ArpDeleteNamesTheEntryByInterfaceAndAddress)
     arp.Delete({"10.0.0.9 ", "", ""});
     arp.Delete({"10.0.0.9", "", "10.0.0.99"});
     m_ip.ipAddrTable.result = EIO;
+    arp.Delete({"10.0.0.9", "", "10.0.0.5"});
+    m_ip.bestInterface.result = ENETUNREACH;
     arp.Delete({"10.0.0.9", "", ""});
-    EXPECT_EQ(m_log.Take(), (std::vector<LoggedLine>{{"Delete an ARP entry:", 0},
-                                                     {"Delete an ARP entry:", ENOENT},
-                                                     {"Delete an ARP entry:", 0},
-                                                     {"Bad IP address"},
-                                                     {"Bad IP address"},
-                                                     {"Can't find interface 10.0.0.99."},
-                                                     {"Deleting an ARP entry is failed with error:", EIO}}));
+    EXPECT_EQ(m_log.Take(),
+              (std::vector<LoggedLine>{{"Delete an ARP entry:", 0},
+                                       {"Delete an ARP entry:", ENOENT},
+                                       {"Delete an ARP entry:", 0},
+                                       {"Bad IP address"},
+                                       {"Bad IP address"},
+                                       {"Can't find interface 10.0.0.99."},
+                                       {"Deleting an ARP entry is failed with error:", EIO},
+                                       {"Deleting an ARP entry is failed with error:", ENETUNREACH}}));
     EXPECT_EQ(m_ip.deleteIpNetEntry.calls.size(), 2u);
 }
 
