@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/conn/ConnTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvale {
+
+class InterfaceNameCache;
+class PortNameCache;
+
+// The order of the connections list: the table order, or one column up or down.
+enum class ConnSortOrder : uint32_t
+{
+    Table = 0,
+    Ascending = 1,
+    Descending = 2,
+};
+
+struct ConnSort
+{
+    int column = -1; // a ConnColumn while sorted
+    ConnSortOrder order = ConnSortOrder::Table;
+
+    bool Active() const { return order != ConnSortOrder::Table && column >= 0 && column < ConnColumnCount; }
+    bool operator==(const ConnSort&) const = default;
+};
+
+// A stored pair of values read back: anything out of range is the table order.
+ConnSort SortFromStored(uint32_t column, uint32_t order);
+
+// A click on a heading: up, then down, then the table order; another column starts up.
+ConnSort NextSort(const ConnSort& current, int column);
+
+// Below zero when a sorts before b in the column's ascending order, zero when the column tells them
+// not apart. Addresses and ports compare as numbers (IPv4 before IPv6), rows without a remote end
+// first in the remote columns; the protocol and status by their texts.
+int CompareByColumn(const ConnKey& a, const ConnKey& b, int column);
+
+// The rows to show, as indices into keys in the order to show them. Rows that compare equal keep
+// their table order in either direction. shown, when given, has one entry per key.
+std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
+                                  const std::vector<uint8_t>* shown = nullptr);
+
+// What the search field holds, matched against a row's texts without regard to (ASCII) case.
+class ConnSearch
+{
+public:
+    ConnSearch() = default;
+    explicit ConnSearch(const std::string& text);
+
+    bool Empty() const { return m_needle.empty(); }
+    const std::string& Text() const { return m_text; }
+    bool MatchesText(const std::string& text) const;
+    // Any of the row's column texts as the list shows them contains the search text.
+    bool Matches(const ConnKey& key, bool convertPorts, PortNameCache* names = nullptr,
+                 InterfaceNameCache* zones = nullptr) const;
+
+private:
+    std::string m_text;
+    std::string m_needle; // lower case
+};
+
+// Rows as tab-separated text for the clipboard: the heading line, then one line per row. A tab or
+// line break inside a cell becomes a space, so that each row stays one line of cells.
+std::string TabSeparatedText(const std::vector<std::string>& headings,
+                             const std::vector<std::vector<std::string>>& rows);
+
+} // namespace corvale
