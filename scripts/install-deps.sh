@@ -19,7 +19,7 @@ test_packages=(
     xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
     librsvg2-bin desktop-file-utils clang-format git
     clang-14 libclang-rt-14-dev libcap2-bin
-    isc-dhcp-client dnsmasq-base
+    isc-dhcp-client dnsmasq-base dbus-daemon
 )
 
 case "${1:-}" in

@@ -36,8 +36,13 @@ void ConnModel::MonitorStep(ConnItem& item, int listIndex, bool matched, bool cl
         item.isNew = false;
         m_rows.UpdateRow(listIndex);
         // An alarm only when the item turns monitored; a closing rule closes instead.
-        if (!close)
+        if (!close) {
             m_alerts.RaiseAlarm(item);
+            const int64_t rule = m_bMonitorSynced ? m_monitorMatch.FirstMatch(item.key)
+                                                  : FirstMatchingRule(m_arrMonitor, item.key);
+            if (rule >= 0)
+                m_alerts.NotifyAlarm(item, m_arrMonitor[size_t(rule)]);
+        }
     }
     // UDP items carry the LISTEN state, so only TCP connections are ever closed. A vanished item
     // (state 0) is never asked for: the kernel's lookup would find whatever holds its endpoints now,

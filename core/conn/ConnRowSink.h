@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conn/ConnRule.h"
 #include "core/conn/ConnTypes.h"
 
 #include <string>
@@ -29,12 +30,18 @@ public:
     virtual void InternalError(const std::string& message) = 0;
 };
 
-// The effects of a monitor alarm that the window side supplies: tray blink and sound.
+// The effects of a monitor alarm that the window side supplies: tray blink and sound, and after
+// them the desktop notification that names the rule that matched.
 class ConnAlertSink
 {
 public:
     virtual ~ConnAlertSink() = default;
     virtual void RaiseAlarm(const ConnItem& item) = 0;
+    virtual void NotifyAlarm(const ConnItem& item, const ConnRule& rule)
+    {
+        (void)item;
+        (void)rule;
+    }
 };
 
 } // namespace corvale

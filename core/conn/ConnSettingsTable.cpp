@@ -14,6 +14,7 @@ ConnSettingsTable::ConnSettingsTable(ConnSettings& settings, ConnColors& colors,
                                              {"General.Sound Play", REG_BINARY, &settings.soundPlay},
                                              {"General.IPv6", REG_BINARY, &settings.showIpv6},
                                              {kConnSoundFileValue, REG_SZ, &options.soundFile},
+                                             {kConnNotifyValue, REG_BINARY, &settings.notify},
                                          },
                                          ListEntries(options),
                                          {
@@ -36,8 +37,9 @@ ConnSettingsTable::ConnSettingsTable(ConnSettings& settings, ConnColors& colors,
 namespace {
 
 constexpr const char* kGeneralRun[] = {
-    "General.TCP",          "General.UDP",        "General.Convert Ports", "General.Auto Refresh",
-    "General.Refresh Time", "General.Leave Time", "General.Sound Play",    kConnSoundFileValue,
+    "General.TCP",          "General.UDP",          "General.Convert Ports",
+    "General.Auto Refresh", "General.Refresh Time", "General.Leave Time",
+    "General.Sound Play",   kConnSoundFileValue,    kConnNotifyValue,
 };
 constexpr const char* kColourRun[] = {
     "Color.TCP text", "Color.TCP back", "Color.UDP text", "Color.UDP back",

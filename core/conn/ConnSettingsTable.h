@@ -14,6 +14,7 @@ namespace corvale {
 inline constexpr const char* kConnMonitorEnabledValue = "Monitor.Enabled";
 inline constexpr const char* kConnFilterEnabledValue = "Filter.Enabled";
 inline constexpr const char* kConnSoundFileValue = "General.Sound File";
+inline constexpr const char* kConnNotifyValue = "Monitor.Notify";
 inline constexpr const char* kDefaultSoundFileName = "beep.wav";
 // The refresh and highlight times that the settings sheet accepts, in seconds.
 inline constexpr int32_t kConnMinSeconds = 1;
@@ -29,7 +30,7 @@ struct ConnViewOptions : ListViewOptions
 // The runs of values that the settings sheet's OK writes, between its other steps.
 enum class ConnSheetValues
 {
-    General,         // the General page's eight values
+    General,         // the General page's eight values and Monitor.Notify
     Colours,         // the eight colours
     ListAndSwitches, // the three list values, Monitor.Enabled and Filter.Enabled
 };

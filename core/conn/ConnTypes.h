@@ -88,6 +88,7 @@ struct ConnSettings
     bool showIpv6 = true;       // General.IPv6
     bool filterEnabled = true;  // Filter.Enabled
     bool monitorEnabled = true; // Monitor.Enabled
+    bool notify = false;        // Monitor.Notify: alarms also as desktop notifications
 };
 
 // Column indices of the connections list.

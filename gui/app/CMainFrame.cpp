@@ -8,6 +8,7 @@
 #include "gui/app/CSysTray.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
+#include "gui/app/DesktopNotifier.h"
 #include "gui/app/ShortcutFilter.h"
 #include "gui/app/SignalNotifier.h"
 #include "gui/conn/CConnView.h"
@@ -120,6 +121,7 @@ void CMainFrame::CreateTray()
     for (const QIcon& icon : TrayBlinkIcons())
         m_pTray->AddBlinkIcon(icon);
     connect(m_pTray, &CSysTray::leftButtonDown, this, &CMainFrame::ToggleMinimized);
+    m_pNotifier = new DesktopNotifier(this);
 }
 
 void CMainFrame::CreateClientArea()
@@ -296,6 +298,16 @@ void CMainFrame::RaiseAlarm(const ConnItem&)
     m_pTray->StartBlink(500, leaveTime * 1000);
     if (conn != nullptr)
         conn->PlayAlarmSound(m_options.enableSound, m_options.deviceId);
+}
+
+// Off unless the user switched it on; with it on it also stands in for the blinking where the
+// desktop has no notification area.
+void CMainFrame::NotifyAlarm(const ConnItem& item, const ConnRule& rule)
+{
+    CConnView* conn = ConnView();
+    if (conn == nullptr || !conn->Model().Settings().notify)
+        return;
+    m_pNotifier->Alarm(AlarmNoticeFor(item.key, rule, conn->Model().Settings().convertPorts));
 }
 
 // ---- window state

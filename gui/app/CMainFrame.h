@@ -19,6 +19,7 @@ class CConnView;
 class CFolderBarCtrl;
 class CFrameSplitter;
 class CSysTray;
+class DesktopNotifier;
 class CViewEx;
 class CViewFrame;
 class CommandTable;
@@ -55,6 +56,7 @@ public:
     CFrameSplitter* Splitter() const { return m_pSplitter; }
     CFolderBarCtrl* ViewBar() const { return m_pViewBar; }
     CSysTray* Tray() const { return m_pTray; }
+    DesktopNotifier* Notifier() const { return m_pNotifier; }
     CommandTable* Commands() const { return m_pCommands; }
     QToolBar* ToolBar() const { return m_pToolBar; }
     AppOptions& Options() { return m_options; }
@@ -89,6 +91,8 @@ public:
 
     // ConnAlertSink
     void RaiseAlarm(const ConnItem& item) override;
+    // The desktop notification, when the connections view's option asks for it.
+    void NotifyAlarm(const ConnItem& item, const ConnRule& rule) override;
 
 signals:
     // The close request has been carried out (layout written, tray icon removed).
@@ -147,6 +151,7 @@ private:
     InstanceLock m_lock;
 
     CSysTray* m_pTray = nullptr;
+    DesktopNotifier* m_pNotifier = nullptr;
     CFrameSplitter* m_pSplitter = nullptr;
     CFolderBarCtrl* m_pViewBar = nullptr;
     CViewFrame* m_pViewFrame = nullptr;

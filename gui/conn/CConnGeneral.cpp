@@ -25,6 +25,7 @@ constexpr const char* kSoundFilter = "Windows PCM (*.wav)|*.WAV|All files (*.*)|
 // options' business.
 constexpr int32_t kDefaultDevice = -1;
 constexpr int kSecondsStep = 1;
+constexpr const char* kNotifyText = "Show alarms as desktop &notifications";
 
 QString Text(SettingsText index)
 {
@@ -46,7 +47,8 @@ CConnGeneral::CConnGeneral(ConnSettings& settings, std::string& soundFile, std::
       m_pRefreshUnit(new QLabel(Text(SettingsText::ConnSeconds), this)),
       m_pLeaveTime(new CSpinEdit(kSecondsStep, kConnMinSeconds, this)),
       m_pSoundPlay(new QCheckBox(Text(SettingsText::ConnEnablePlaySound), this)),
-      m_pSoundFile(new QLineEdit(this)), m_pBrowse(new QPushButton(Text(SettingsText::ConnBrowse), this))
+      m_pSoundFile(new QLineEdit(this)), m_pBrowse(new QPushButton(Text(SettingsText::ConnBrowse), this)),
+      m_pNotify(new QCheckBox(QString::fromLatin1(kNotifyText), this))
 {
     m_pDisplayTcp->setObjectName(QStringLiteral("displayTcp"));
     m_pDisplayUdp->setObjectName(QStringLiteral("displayUdp"));
@@ -58,6 +60,7 @@ CConnGeneral::CConnGeneral(ConnSettings& settings, std::string& soundFile, std::
     m_pSoundFile->setObjectName(QStringLiteral("soundFile"));
     m_pBrowse->setObjectName(QStringLiteral("browse"));
     m_pBrowse->setAutoDefault(false);
+    m_pNotify->setObjectName(QStringLiteral("notify"));
 
     auto* buttons = new QGroupBox(Text(SettingsText::ConnButtonOptions), this);
     auto* buttonLayout = new QVBoxLayout(buttons);
@@ -93,6 +96,7 @@ CConnGeneral::CConnGeneral(ConnSettings& settings, std::string& soundFile, std::
     soundLayout->addWidget(m_pSoundPlay);
     soundLayout->addWidget(fileLabel);
     soundLayout->addLayout(fileRow);
+    soundLayout->addWidget(m_pNotify);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buttons);
@@ -116,6 +120,7 @@ void CConnGeneral::OnInitPage()
     m_pLeaveTime->setValue(int(m_settings.leaveTime));
     m_pSoundPlay->setChecked(m_settings.soundPlay);
     m_pSoundFile->setText(QString::fromStdString(m_soundFile));
+    m_pNotify->setChecked(m_settings.notify);
     EnableRefresh();
     EnableSound();
 }
@@ -131,6 +136,7 @@ void CConnGeneral::OnDefault()
     m_pLeaveTime->setValue(int(defaults.leaveTime));
     m_pSoundPlay->setChecked(defaults.soundPlay);
     m_pSoundFile->setText(QString::fromStdString(ConnSettingsTable::DefaultSoundFile(m_strProgramDir)));
+    m_pNotify->setChecked(defaults.notify);
     EnableRefresh();
     EnableSound();
 }
@@ -151,6 +157,7 @@ bool CConnGeneral::OnApply()
     m_settings.leaveTime = uint32_t(m_pLeaveTime->value());
     m_settings.soundPlay = m_pSoundPlay->isChecked();
     m_soundFile = m_pSoundFile->text().toStdString();
+    m_settings.notify = m_pNotify->isChecked();
     return true;
 }
 

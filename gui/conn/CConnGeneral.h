@@ -18,11 +18,12 @@ class FileDialog;
 class MessageBoxes;
 
 // The General page of the connection settings sheet: the protocols shown, port conversion, the
-// refresh and highlight times and the alert sound. OK checks both times (1 to 120 seconds, told
-// with the range message through `boxes`) and then writes the values into `settings` and
-// `soundFile`. Browse asks `files` for a wave file and plays it once on the default device.
+// refresh and highlight times, the alert sound and the alarms' desktop notification. OK checks both
+// times (1 to 120 seconds, told with the range message through `boxes`) and then writes the values
+// into `settings` and `soundFile`. Browse asks `files` for a wave file and plays it once on the
+// default device.
 // Controls by object name: "displayTcp", "displayUdp", "convertPorts", "autoRefresh",
-// "refreshTime", "leaveTime", "soundPlay", "soundFile", "browse".
+// "refreshTime", "leaveTime", "soundPlay", "soundFile", "browse", "notify".
 class CConnGeneral : public CSheetPage
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
     QCheckBox* m_pSoundPlay;
     QLineEdit* m_pSoundFile;
     QPushButton* m_pBrowse;
+    QCheckBox* m_pNotify;
 };
 
 } // namespace corvale

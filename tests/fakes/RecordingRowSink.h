@@ -154,7 +154,12 @@ class RecordingAlertSink : public ConnAlertSink
 {
 public:
     void RaiseAlarm(const ConnItem& item) override { alarms.push_back(item.key); }
+    void NotifyAlarm(const ConnItem& item, const ConnRule& rule) override
+    {
+        notified.push_back({item.key, rule});
+    }
     std::vector<ConnKey> alarms;
+    std::vector<std::pair<ConnKey, ConnRule>> notified;
 };
 
 } // namespace corvale::test

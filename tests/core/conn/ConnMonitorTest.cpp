@@ -47,6 +47,32 @@ TEST_F(ConnMonitorTest, AnAlarmRuleRaisesOneAlarmPerNewlyMatchingItem)
     EXPECT_EQ(rows.rows[1].colors, (ItemColors{kTcpText, kNewBack}));
 }
 
+// The notification names the first rule that matched, whether the list is walked or indexed (a long
+// one), and a closing rule notifies nothing.
+TEST_F(ConnMonitorTest, AnAlarmNotifiesWithTheFirstMatchingRule)
+{
+    for (const uint16_t padding : {0, 20}) {
+        SCOPED_TRACE(testing::Message() << padding << " rules before");
+        alerts.notified.clear();
+        ConnRuleList rules;
+        for (uint16_t i = 0; i < padding; ++i)
+            rules.push_back(LocalPortRule(uint16_t(1000 + i), ActionAlarm));
+        const ConnRule close = RemotePortRule(443, ActionClose);
+        const uint16_t first = uint16_t(40000 + padding);
+        const ConnRule local = LocalPortRule(uint16_t(first + 1), ActionAlarm);
+        const ConnRule remote = RemotePortRule(80, ActionAlarm);
+        rules.insert(rules.end(), {close, local, remote});
+        model.SetMonitorRules(rules);
+        ReadTcp({Tcp(5, first), Tcp(5, uint16_t(first + 1)), Tcp(5, uint16_t(first + 2), 443)});
+
+        ASSERT_EQ(alerts.notified.size(), 2u);
+        EXPECT_EQ(alerts.notified[0].first.localPort, Port(first));
+        EXPECT_EQ(alerts.notified[0].second, remote);
+        EXPECT_EQ(alerts.notified[1].first.localPort, Port(uint16_t(first + 1)));
+        EXPECT_EQ(alerts.notified[1].second, local);
+    }
+}
+
 TEST_F(ConnMonitorTest, ACloseRuleClosesOnEveryRefreshButNeverListenOrUdp)
 {
     model.SetMonitorRules({LocalPortRule(80, ActionClose)});

@@ -50,7 +50,7 @@ TEST_F(ConnSettingsTableTest, StoredValuesAreReadAndBrokenOnesReplacedByDefaults
     EXPECT_TRUE(m_settings.showTcp);
     EXPECT_EQ(Stored("General.TCP"), std::string("\x01", 1));
     EXPECT_EQ(m_options.soundFile, "/opt/alarm.wav");
-    EXPECT_EQ(m_table.Entries().size(), 22u);
+    EXPECT_EQ(m_table.Entries().size(), 23u);
 }
 
 TEST_F(ConnSettingsTableTest, Ipv6FlagIsReadAndItsDefaultWrittenBack)
@@ -62,6 +62,23 @@ TEST_F(ConnSettingsTableTest, Ipv6FlagIsReadAndItsDefaultWrittenBack)
     Store("General.IPv6", REG_BINARY, std::string("\0", 1));
     m_table.Read(m_reg, "/usr/lib/corvale");
     EXPECT_FALSE(m_settings.showIpv6);
+}
+
+// Off unless stored on; its default is written back as one byte like the other flags.
+TEST_F(ConnSettingsTableTest, NotifyFlagIsOffByDefaultWrittenBackAndRead)
+{
+    m_table.Read(m_reg, "/usr/lib/corvale");
+    EXPECT_FALSE(m_settings.notify);
+    uint32_t type = 0;
+    char data[8];
+    uint32_t size = sizeof data;
+    ASSERT_EQ(m_reg.QueryValue(kConnectionsKey, "Monitor.Notify", &type, data, &size), 0);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(std::string(data, size), std::string("\0", 1));
+
+    Store("Monitor.Notify", REG_BINARY, "\x01");
+    m_table.Read(m_reg, "/usr/lib/corvale");
+    EXPECT_TRUE(m_settings.notify);
 }
 
 TEST_F(ConnSettingsTableTest, MissingOrEmptySoundFileBecomesTheProgramDirectorysBeep)
@@ -111,6 +128,7 @@ TEST_F(ConnSettingsTableTest, SheetRunsWriteTheirValuesWithTypeAndSize)
         {"General.Leave Time", REG_DWORD, "\x03\0\0\0"s},
         {"General.Sound Play", REG_BINARY, "\x01"s},
         {"General.Sound File", REG_SZ, "/opt/alarm.wav"s},
+        {"Monitor.Notify", REG_BINARY, "\0"s},
     };
     const std::vector<Written> colours = {
         {"Color.TCP text", REG_BINARY, "\0\0\0\0"s},

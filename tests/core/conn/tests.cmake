@@ -7,4 +7,4 @@ corvale_test(test_conn_model_diff core/conn/ConnModelDiffTest.cpp core/conn/Refe
 corvale_test(test_conn_settings_table core/conn/ConnSettingsTableTest.cpp)
 corvale_test(test_conn_model core/conn/ConnModelTest.cpp core/conn/ConnMonitorTest.cpp
              core/conn/ConnRowColorsTest.cpp core/conn/ConnWindowPathTest.cpp core/conn/ReferenceConnModel.cpp)
-corvale_test(test_conn_rule core/conn/ConnRuleTest.cpp core/conn/RuleListEditorTest.cpp)
+corvale_test(test_conn_rule core/conn/ConnRuleTest.cpp core/conn/RuleListEditorTest.cpp core/conn/AlarmNoticeTest.cpp)

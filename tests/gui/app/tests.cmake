@@ -26,3 +26,6 @@ target_compile_definitions(test_shutdown PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:c
 corvale_test(test_settings_faults gui/app/SettingsFaultsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 # The statistics view reached through the frame's commands, toolbar, view bar and menus.
 corvale_test(test_frame_statistics gui/app/StatisticsFrameTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+# Alarms as desktop notifications, against a private session bus with a fake notification service.
+corvale_test(test_desktop_notifier gui/app/DesktopNotifierTest.cpp gui/widgets/QtTestApp.cpp
+             LIBS corvale_gui Qt6::Test Qt6::DBus)

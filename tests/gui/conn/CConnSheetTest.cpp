@@ -309,6 +309,7 @@ TEST_F(ConnSheetTest, OkAppliesEveryPageAndWritesEachValueWithItsTypeAndSize)
         On<CSpinEdit>(sheet, kGeneral, "refreshTime")->setValue(5);
         On<CSpinEdit>(sheet, kGeneral, "leaveTime")->setValue(2);
         On<QLineEdit>(sheet, kGeneral, "soundFile")->setText("/opt/alarm.wav");
+        On<QCheckBox>(sheet, kGeneral, "notify")->setChecked(true);
         On<QComboBox>(sheet, kView, "columnList")->setCurrentIndex(5);
         On<CSpinEdit>(sheet, kView, "columnWidth")->setValue(150);
         On<QCheckBox>(sheet, kView, "gridlines")->setChecked(false);
@@ -344,6 +345,7 @@ TEST_F(ConnSheetTest, OkAppliesEveryPageAndWritesEachValueWithItsTypeAndSize)
         {"General.Leave Time", "dword:00000002"},
         {"General.Sound Play", "hex:01"},
         {"General.Sound File", "\"/opt/alarm.wav\""},
+        {"Monitor.Notify", "hex:01"},
         {"ListCtrl.Column width",
          "hex:3c,00,00,00,6e,00,00,00,4b,00,00,00,6e,00,00,00,4b,00,00,00,96,00,00,00"},
         {"ListCtrl.Select a full row", "hex:01"},
@@ -399,6 +401,7 @@ TEST_F(ConnSheetTest, DefaultOnEachPageResetsThatPageOnly)
     Store("General.Leave Time", REG_DWORD, U32(9));
     Store("General.Sound Play", REG_BINARY, std::string("\0", 1));
     Store("General.Sound File", REG_SZ, "/opt/alarm.wav");
+    Store("Monitor.Notify", REG_BINARY, std::string("\x01", 1));
     Store("ListCtrl.Gridlines", REG_BINARY, std::string("\0", 1));
     Store("ListCtrl.Column width", REG_BINARY, U32(10) + U32(20) + U32(30) + U32(40) + U32(50) + U32(60));
     Store("Color.TCP text", REG_BINARY, U32(0x111111));
@@ -422,6 +425,7 @@ TEST_F(ConnSheetTest, DefaultOnEachPageResetsThatPageOnly)
              EXPECT_FALSE(On<QLineEdit>(s, kGeneral, "soundFile")->isEnabled());
              EXPECT_FALSE(On<QPushButton>(s, kGeneral, "browse")->isEnabled());
              EXPECT_EQ(On<QLineEdit>(s, kGeneral, "soundFile")->text(), "/opt/alarm.wav");
+             EXPECT_TRUE(On<QCheckBox>(s, kGeneral, "notify")->isChecked());
          },
          [&](CSheet& s) {
              for (const char* box : {"displayTcp", "displayUdp", "convertPorts", "autoRefresh", "soundPlay"})
@@ -432,6 +436,7 @@ TEST_F(ConnSheetTest, DefaultOnEachPageResetsThatPageOnly)
              EXPECT_TRUE(On<QLineEdit>(s, kGeneral, "soundFile")->isEnabled());
              EXPECT_TRUE(On<QPushButton>(s, kGeneral, "browse")->isEnabled());
              EXPECT_EQ(On<QLineEdit>(s, kGeneral, "soundFile")->text().toStdString(), beep);
+             EXPECT_FALSE(On<QCheckBox>(s, kGeneral, "notify")->isChecked());
              EXPECT_FALSE(On<QCheckBox>(s, kView, "gridlines")->isChecked()) << "another page";
          }},
         {kView, [](CSheet& s) { EXPECT_EQ(On<CSpinEdit>(s, kView, "columnWidth")->value(), 10); },
@@ -474,6 +479,7 @@ TEST_F(ConnSheetTest, DefaultOnEachPageResetsThatPageOnly)
         {"General.Refresh Time", "dword:00000001"},
         {"General.Leave Time", "dword:00000003"},
         {"General.Sound File", '"' + beep + '"'},
+        {"Monitor.Notify", "hex:00"},
         {"ListCtrl.Gridlines", "hex:01"},
         {"ListCtrl.Column width",
          "hex:3c,00,00,00,6e,00,00,00,4b,00,00,00,6e,00,00,00,4b,00,00,00,64,00,00,00"},
