@@ -20,3 +20,6 @@ corvale_bench(bench_rtnl_tables RtnlTablesBench.cpp NetnsRoutes.cpp ${CMAKE_SOUR
 # The configuration table reads alone, for routes_vs_ip.sh.
 add_executable(corvale_config_read ConfigReadMain.cpp)
 target_link_libraries(corvale_config_read PRIVATE corvale_core)
+# One refresh (or several) of the TCP tables with their owning processes, for owners_vs_ss.sh.
+add_executable(corvale_owner_read OwnerReadMain.cpp)
+target_link_libraries(corvale_owner_read PRIVATE corvale_core)

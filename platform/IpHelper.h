@@ -2,6 +2,7 @@
 
 #include "platform/SystemTables.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -46,10 +47,54 @@ struct MibUdp6Row
     uint32_t dwLocalPort = 0;
 };
 
+// What the kernel tells about a socket besides its endpoints: its inode (the N of the "socket:[N]"
+// that its descriptors link to; 0 for a socket that no descriptor holds, such as a time-wait one)
+// and the uid of the user who opened it.
+struct SocketOwnerFields
+{
+    uint64_t inode = 0;
+    uint32_t uid = 0;
+};
+
+// A TCP socket's bytes: sent and acknowledged by the peer (the kernel counts a connecting socket's
+// SYN, and a FIN, as a byte each, as ss -ti shows), and received. hasTraffic is
+// false when the read did not ask for them or the kernel keeps none for the socket (time-wait and
+// half-open sockets).
+struct TcpTrafficFields
+{
+    uint64_t bytesAcked = 0;
+    uint64_t bytesReceived = 0;
+    bool hasTraffic = false;
+};
+
+// The rows with what the kernel tells besides the endpoints, for the reads that ask for it.
+struct MibTcpRowEx : MibTcpRow, SocketOwnerFields, TcpTrafficFields
+{
+};
+struct MibUdpRowEx : MibUdpRow, SocketOwnerFields
+{
+};
+struct MibTcp6RowEx : MibTcp6Row, SocketOwnerFields, TcpTrafficFields
+{
+};
+struct MibUdp6RowEx : MibUdp6Row, SocketOwnerFields
+{
+};
+
 using MibTcpTable = std::vector<MibTcpRow>;
 using MibUdpTable = std::vector<MibUdpRow>;
 using MibTcp6Table = std::vector<MibTcp6Row>;
 using MibUdp6Table = std::vector<MibUdp6Row>;
+using MibTcpTableEx = std::vector<MibTcpRowEx>;
+using MibUdpTableEx = std::vector<MibUdpRowEx>;
+using MibTcp6TableEx = std::vector<MibTcp6RowEx>;
+using MibUdp6TableEx = std::vector<MibUdp6RowEx>;
+
+// What a read of the tables with the inodes and uids asks for besides them.
+enum TableReadFlags : uint32_t
+{
+    kReadTraffic = 1u << 0, // the TCP rows' byte counts (the kernel adds its TCP information)
+};
 
 enum MibTcpState : uint32_t
 {
@@ -86,6 +131,20 @@ public:
     // address (bytes in network order), local port, remote address, remote port (host order).
     virtual int GetTcpTables(MibTcpTable& table, MibTcp6Table& table6, bool sorted) = 0;
     virtual int GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted) = 0;
+
+    // The same with each socket's inode and uid, and for TCP with kReadTraffic in flags its byte
+    // counts. Without flags a read costs what GetTcpTables costs. An implementation that keeps
+    // no such information answers EOPNOTSUPP.
+    virtual int GetTcpTablesEx(MibTcpTableEx& table, MibTcp6TableEx& table6, bool sorted, uint32_t flags)
+    {
+        (void)table, (void)table6, (void)sorted, (void)flags;
+        return EOPNOTSUPP;
+    }
+    virtual int GetUdpTablesEx(MibUdpTableEx& table, MibUdp6TableEx& table6, bool sorted)
+    {
+        (void)table, (void)table6, (void)sorted;
+        return EOPNOTSUPP;
+    }
 
     // True when a table read waits on the system long enough (a kernel dump of a large table) to
     // be made off the window's thread; an implementation that answers at once says false.

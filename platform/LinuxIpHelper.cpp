@@ -78,6 +78,11 @@ bool Before(const MibUdp6Row& a, const MibUdp6Row& b)
 {
     return Udp6RowBefore(a, b);
 }
+// The rows with the inodes sort as their endpoints do (the fields before them).
+template <class Row> void Sort(std::vector<Row>& table)
+{
+    std::sort(table.begin(), table.end(), [](const Row& a, const Row& b) { return Before(a, b); });
+}
 
 template <class Table> void Reserve(Table& table, const std::atomic<size_t>& hint)
 {
@@ -100,14 +105,14 @@ template <class Table> void Merge(Table& table, const Table& part, bool sorted)
 // Reads one dump of a family (AF_UNSPEC: both, TCP only) to its end, on a socket of its own,
 // appending rows to parts; interrupted tells whether the kernel flagged the dump as inconsistent.
 template <class Out, class Parse>
-int ReadDump(uint8_t family, uint8_t protocol, Out& parts, bool& interrupted, Parse parse)
+int ReadDump(uint8_t family, uint8_t protocol, uint8_t extensions, Out& parts, bool& interrupted, Parse parse)
 {
     NetlinkSocket sock;
     if (int error = sock.Open(NETLINK_SOCK_DIAG))
         return error;
     const uint32_t seq = sock.NextSequence();
     const std::vector<uint8_t> request =
-        sockdiag::MakeDumpRequest(family, protocol, sockdiag::kAllStates, seq);
+        sockdiag::MakeDumpRequest(family, protocol, sockdiag::kAllStates, seq, extensions);
     if (int error = sock.Send(request.data(), request.size()))
         return error;
     const sockdiag::ReplyMatch match{seq, sock.PortId(), sockdiag::DumpReplyType(family)};
@@ -132,7 +137,7 @@ int ReadDump(uint8_t family, uint8_t protocol, Out& parts, bool& interrupted, Pa
 // namespace); with sort, each sorts its own rows, which are merged at the end.
 template <class Table, class Table6, class Parse>
 int ReadTables(uint8_t protocol, std::initializer_list<uint8_t> families, Table& table, Table6* table6,
-               bool sorted, SizeHints& hints, Parse parse)
+               bool sorted, SizeHints& hints, Parse parse, uint8_t extensions = 0)
 {
     using Out = Parts<Table, Table6>;
     const std::vector<uint8_t> jobs(families);
@@ -165,7 +170,7 @@ int ReadTables(uint8_t protocol, std::initializer_list<uint8_t> families, Table&
         const auto run = [&](size_t i) {
             bool flagged = false;
             Out& part = parts[i];
-            errors[i] = ReadDump(jobs[i], protocol, part, flagged, parse);
+            errors[i] = ReadDump(jobs[i], protocol, extensions, part, flagged, parse);
             interrupted[i] = flagged;
             if (sorted && errors[i] == 0 && !flagged) {
                 Sort(part.v4);
@@ -290,11 +295,13 @@ int DestroyChecked(NetlinkSocket& sock, std::vector<uint8_t>& buffer, const Row&
 
 // TCP in one walk of the table for both families; the IPv6 walk alone would cost a fifth more. A
 // kernel without the older request gets one dump per family.
-template <class Parse> int ReadTcp(MibTcpTable& table, MibTcp6Table* table6, bool sorted, Parse parse)
+template <class Table, class Table6, class Parse>
+int ReadTcp(Table& table, Table6* table6, bool sorted, Parse parse, uint8_t extensions = 0)
 {
     const Support support = g_bothFamilies.load(std::memory_order_relaxed);
     if (support != Support::No) {
-        const int error = ReadTables(IPPROTO_TCP, {AF_UNSPEC}, table, table6, sorted, g_tcpRows, parse);
+        const int error =
+            ReadTables(IPPROTO_TCP, {AF_UNSPEC}, table, table6, sorted, g_tcpRows, parse, extensions);
         if (support == Support::Yes || !IsUnknownRequest(error)) {
             if (error == 0)
                 g_bothFamilies.store(Support::Yes, std::memory_order_relaxed);
@@ -302,7 +309,7 @@ template <class Parse> int ReadTcp(MibTcpTable& table, MibTcp6Table* table6, boo
         }
         g_bothFamilies.store(Support::No, std::memory_order_relaxed);
     }
-    return ReadTables(IPPROTO_TCP, {AF_INET, AF_INET6}, table, table6, sorted, g_tcpRows, parse);
+    return ReadTables(IPPROTO_TCP, {AF_INET, AF_INET6}, table, table6, sorted, g_tcpRows, parse, extensions);
 }
 
 // The parsers of a read of the IPv4 table alone and of one of both tables.
@@ -323,7 +330,7 @@ constexpr auto kUdp46 = [](std::span<const uint8_t> datagram, sockdiag::ReplyMat
 
 int LinuxIpHelper::GetTcpTable(MibTcpTable& table, bool sorted)
 {
-    return ReadTcp(table, nullptr, sorted, kTcp4);
+    return ReadTcp(table, static_cast<MibTcp6Table*>(nullptr), sorted, kTcp4);
 }
 
 int LinuxIpHelper::GetTcpTables(MibTcpTable& table, MibTcp6Table& table6, bool sorted)
@@ -339,6 +346,17 @@ int LinuxIpHelper::GetUdpTable(MibUdpTable& table, bool sorted)
 }
 
 int LinuxIpHelper::GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted)
+{
+    return ReadTables(IPPROTO_UDP, {AF_INET, AF_INET6}, table, &table6, sorted, g_udpRows, kUdp46);
+}
+
+int LinuxIpHelper::GetTcpTablesEx(MibTcpTableEx& table, MibTcp6TableEx& table6, bool sorted, uint32_t flags)
+{
+    const uint8_t extensions = (flags & kReadTraffic) ? sockdiag::kTcpInfoExtension : 0;
+    return ReadTcp(table, &table6, sorted, kTcp46, extensions);
+}
+
+int LinuxIpHelper::GetUdpTablesEx(MibUdpTableEx& table, MibUdp6TableEx& table6, bool sorted)
 {
     return ReadTables(IPPROTO_UDP, {AF_INET, AF_INET6}, table, &table6, sorted, g_udpRows, kUdp46);
 }

@@ -13,6 +13,8 @@ public:
     int GetUdpTable(MibUdpTable& table, bool sorted) override;
     int GetTcpTables(MibTcpTable& table, MibTcp6Table& table6, bool sorted) override;
     int GetUdpTables(MibUdpTable& table, MibUdp6Table& table6, bool sorted) override;
+    int GetTcpTablesEx(MibTcpTableEx& table, MibTcp6TableEx& table6, bool sorted, uint32_t flags) override;
+    int GetUdpTablesEx(MibUdpTableEx& table, MibUdp6TableEx& table6, bool sorted) override;
     int SetTcpEntry(const MibTcpRow& row) override;
     int SetTcp6Entry(const MibTcp6Row& row) override;
 

@@ -9,6 +9,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <type_traits>
 
 namespace corvale::sockdiag {
 
@@ -46,19 +47,32 @@ bool Ipv4Address(const uint32_t (&addr)[4], bool v6only, uint32_t& out)
     return false;
 }
 
-bool IsV6Only(std::span<const uint8_t> attrs)
+// The payload of the first attribute of the type, empty when there is none.
+std::span<const uint8_t> FindAttribute(std::span<const uint8_t> attrs, uint16_t type)
 {
     while (attrs.size() >= sizeof(rtattr)) {
         rtattr attr;
         std::memcpy(&attr, attrs.data(), sizeof attr);
         if (attr.rta_len < sizeof(rtattr) || attr.rta_len > attrs.size())
-            return false;
-        if (attr.rta_type == INET_DIAG_SKV6ONLY && attr.rta_len > RTA_LENGTH(0))
-            return attrs[RTA_LENGTH(0)] != 0;
+            return {};
+        if (attr.rta_type == type)
+            return attrs.subspan(RTA_LENGTH(0), attr.rta_len - RTA_LENGTH(0));
         attrs = attrs.subspan(std::min<size_t>(RTA_ALIGN(attr.rta_len), attrs.size()));
     }
-    return false;
+    return {};
 }
+
+bool IsV6Only(std::span<const uint8_t> attrs)
+{
+    const auto flag = FindAttribute(attrs, INET_DIAG_SKV6ONLY);
+    return !flag.empty() && flag[0] != 0;
+}
+
+// The two counters of struct tcp_info (linux/tcp.h) by their offsets, which the kernel never moves:
+// the structure only grows at its end.
+constexpr size_t kBytesAckedOffset = 120;
+constexpr size_t kBytesReceivedOffset = 128;
+constexpr size_t kTrafficEnd = kBytesReceivedOffset + sizeof(uint64_t);
 
 void FillIpv6(const inet_diag_msg& msg, Ipv6Socket& out)
 {
@@ -151,9 +165,13 @@ ChunkResult WalkReply(std::span<const uint8_t> data, ReplyMatch match, OnSocket&
 
         inet_diag_msg msg;
         std::memcpy(&msg, payload.data(), sizeof msg);
-        const bool v6only =
-            msg.idiag_family == AF_INET6 && IsV6Only(payload.subspan(NLMSG_ALIGN(sizeof(inet_diag_msg))));
-        onSocket(msg, v6only);
+        const auto attrs =
+            payload.subspan(std::min<size_t>(NLMSG_ALIGN(sizeof(inet_diag_msg)), payload.size()));
+        const bool v6only = msg.idiag_family == AF_INET6 && IsV6Only(attrs);
+        if constexpr (std::is_invocable_v<OnSocket, const inet_diag_msg&, bool, std::span<const uint8_t>>)
+            onSocket(msg, v6only, attrs);
+        else
+            onSocket(msg, v6only);
     }
     return result;
 }
@@ -241,6 +259,78 @@ ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, M
     });
 }
 
+namespace {
+
+void FillOwner(const inet_diag_msg& msg, SocketOwnerFields& out)
+{
+    out.inode = msg.idiag_inode;
+    out.uid = msg.idiag_uid;
+}
+
+} // namespace
+
+bool TcpTraffic(std::span<const uint8_t> attrs, uint64_t& bytesAcked, uint64_t& bytesReceived)
+{
+    const auto info = FindAttribute(attrs, INET_DIAG_INFO);
+    if (info.size() < kTrafficEnd)
+        return false;
+    std::memcpy(&bytesAcked, info.data() + kBytesAckedOffset, sizeof bytesAcked);
+    std::memcpy(&bytesReceived, info.data() + kBytesReceivedOffset, sizeof bytesReceived);
+    return true;
+}
+
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTableEx& rows,
+                          MibTcp6TableEx& rows6)
+{
+    return WalkReply(datagram, match,
+                     [&rows, &rows6](const inet_diag_msg& msg, bool v6only, std::span<const uint8_t> attrs) {
+                         const auto fill = [&](auto& row) {
+                             FillOwner(msg, row);
+                             row.hasTraffic = TcpTraffic(attrs, row.bytesAcked, row.bytesReceived);
+                         };
+                         Ipv4Socket s;
+                         if (ToIpv4(msg, v6only, s)) {
+                             if (const uint32_t state = MibTcpState(s.state); state != 0) {
+                                 MibTcpRowEx row;
+                                 static_cast<MibTcpRow&>(row) = {state, s.localAddr, s.localPort,
+                                                                 s.remoteAddr, s.remotePort};
+                                 fill(row);
+                                 rows.push_back(row);
+                             }
+                         } else if (msg.idiag_family == AF_INET6) {
+                             Ipv6Socket s6;
+                             FillIpv6(msg, s6);
+                             if (const uint32_t state = MibTcpState(s6.state); state != 0) {
+                                 MibTcp6RowEx row;
+                                 static_cast<MibTcp6Row&>(row) = Tcp6Row(s6, state);
+                                 fill(row);
+                                 rows6.push_back(row);
+                             }
+                         }
+                     });
+}
+
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTableEx& rows,
+                          MibUdp6TableEx& rows6)
+{
+    return WalkReply(datagram, match, [&rows, &rows6](const inet_diag_msg& msg, bool v6only) {
+        Ipv4Socket s;
+        if (ToIpv4(msg, v6only, s)) {
+            MibUdpRowEx row;
+            static_cast<MibUdpRow&>(row) = {s.localAddr, s.localPort};
+            FillOwner(msg, row);
+            rows.push_back(row);
+        } else if (msg.idiag_family == AF_INET6) {
+            Ipv6Socket s6;
+            FillIpv6(msg, s6);
+            MibUdp6RowEx row;
+            static_cast<MibUdp6Row&>(row) = Udp6Row(s6);
+            FillOwner(msg, row);
+            rows6.push_back(row);
+        }
+    });
+}
+
 ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer)
 {
     bool answered = false;
@@ -257,7 +347,8 @@ ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match
     return result;
 }
 
-std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq)
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
+                                     uint8_t extensions)
 {
     const bool bothFamilies = family == AF_UNSPEC;
     const size_t bodyBytes = bothFamilies ? sizeof(inet_diag_req) : sizeof(inet_diag_req_v2);
@@ -273,12 +364,14 @@ std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t 
         // The older request names neither family nor protocol: its type says TCP.
         inet_diag_req body{};
         body.idiag_states = states;
+        body.idiag_ext = extensions;
         std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
     } else {
         inet_diag_req_v2 body{};
         body.sdiag_family = family;
         body.sdiag_protocol = protocol;
         body.idiag_states = states;
+        body.idiag_ext = extensions;
         std::memcpy(bytes.data() + NLMSG_HDRLEN, &body, sizeof body);
     }
     return bytes;

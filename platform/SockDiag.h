@@ -92,6 +92,17 @@ ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, M
                           MibTcp6Table& rows6);
 ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTable& rows,
                           MibUdp6Table& rows6);
+// The same into the records that also carry each socket's inode, uid and, for TCP when the dump
+// asked for it (kTcpInfoExtension), its traffic.
+ChunkResult ParseTcpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibTcpTableEx& rows,
+                          MibTcp6TableEx& rows6);
+ChunkResult ParseUdpChunk(std::span<const uint8_t> datagram, ReplyMatch match, MibUdpTableEx& rows,
+                          MibUdp6TableEx& rows6);
+
+// The byte counts of a TCP socket's INET_DIAG_INFO attribute (struct tcp_info): false when the
+// attributes hold none or one too short to have them (kernels before 4.2, time-wait and half-open
+// sockets).
+bool TcpTraffic(std::span<const uint8_t> attrs, uint64_t& bytesAcked, uint64_t& bytesReceived);
 
 // The socket an exact lookup found: its IPv4 view (found false when there is none, or it has no
 // IPv4 view), its IPv6 view (found6 likewise) and its cookie.
@@ -107,11 +118,15 @@ struct LookupAnswer
 // The answer to an exact lookup: one diag message, or an NLMSG_ERROR.
 ChunkResult ParseLookupReply(std::span<const uint8_t> datagram, ReplyMatch match, LookupAnswer& answer);
 
+// The request's extension bits that ask for each TCP socket's struct tcp_info.
+inline constexpr uint8_t kTcpInfoExtension = 1u << (INET_DIAG_INFO - 1);
+
 // A dump of every socket of one family and protocol in the given states. Family AF_UNSPEC asks for
 // the sockets of both families in one walk of the kernel's table, which only the older request
 // (TCPDIAG_GETSOCK) can do, and only for TCP; its socket messages come with that type
-// (DumpReplyType).
-std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq);
+// (DumpReplyType). Extensions ask for attributes beside each message (kTcpInfoExtension).
+std::vector<uint8_t> MakeDumpRequest(uint8_t family, uint8_t protocol, uint32_t states, uint32_t seq,
+                                     uint8_t extensions = 0);
 
 // The message type of a dump's socket messages: the request's own type.
 uint16_t DumpReplyType(uint8_t family);

@@ -5,7 +5,7 @@ target_include_directories(corvale_netns PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvale_netns PUBLIC corvale_core)
 
 corvale_test(NetnsFixtureTest netns/NetnsFixtureTest.cpp LIBS corvale_netns)
-corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/LinuxIpHelperIpv6Test.cpp
+corvale_test(LinuxIpHelperTest netns/LinuxIpHelperTest.cpp netns/LinuxIpHelperIpv6Test.cpp netns/SocketOwnersNetnsTest.cpp
              netns/LinuxIpHelperFixture.cpp netns/SsTable.cpp LIBS corvale_netns)
 corvale_test(RtnlTablesNetnsTest netns/RtnlTablesNetnsTest.cpp netns/RtnlChangesNetnsTest.cpp
              netns/SendArpNetnsTest.cpp netns/DhcpNetnsTest.cpp netns/ManageNetnsFixture.cpp netns/IpOracle.cpp

@@ -7,10 +7,12 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <optional>
 #include <random>
@@ -63,6 +65,11 @@ struct DiagSocket
     std::optional<uint8_t> v6only; // the INET_DIAG_SKV6ONLY attribute, when present
     uint32_t cookie[2] = {0, 0};
     uint32_t ifindex = 0; // the interface the socket is bound to
+    uint64_t inode = 0;
+    uint32_t uid = 0;
+    size_t infoBytes = 0; // how much of a struct tcp_info the INET_DIAG_INFO attribute holds, 0: none
+    uint64_t bytesAcked = 0;
+    uint64_t bytesReceived = 0;
 };
 
 // Writes netlink messages as the kernel sends them.
@@ -82,12 +89,20 @@ public:
         msg.id.idiag_cookie[0] = s.cookie[0];
         msg.id.idiag_cookie[1] = s.cookie[1];
         msg.id.idiag_if = s.ifindex;
+        msg.idiag_inode = static_cast<uint32_t>(s.inode);
+        msg.idiag_uid = s.uid;
         std::vector<uint8_t> payload(sizeof msg);
         std::memcpy(payload.data(), &msg, sizeof msg);
         // The kernel puts INET_DIAG_SHUTDOWN first; the IPv6-only flag comes after it.
         AddAttr(payload, INET_DIAG_SHUTDOWN, 0);
         if (s.v6only)
             AddAttr(payload, INET_DIAG_SKV6ONLY, *s.v6only);
+        if (s.infoBytes > 0) {
+            tcp_info info{};
+            info.tcpi_bytes_acked = s.bytesAcked;
+            info.tcpi_bytes_received = s.bytesReceived;
+            AddAttr(payload, INET_DIAG_INFO, &info, std::min(s.infoBytes, sizeof info));
+        }
         return Message(m_socketType, flags, seq, pid, payload);
     }
     // The message type of the sockets added from here on.
@@ -130,6 +145,15 @@ public:
     std::span<const uint8_t> Span() const { return m_bytes; }
 
 private:
+    static void AddAttr(std::vector<uint8_t>& payload, uint16_t type, const void* value, size_t size)
+    {
+        payload.resize(NLMSG_ALIGN(payload.size()));
+        rtattr attr{static_cast<unsigned short>(RTA_LENGTH(size)), type};
+        const size_t start = payload.size();
+        payload.resize(start + RTA_SPACE(size));
+        std::memcpy(payload.data() + start, &attr, sizeof attr);
+        std::memcpy(payload.data() + start + RTA_LENGTH(0), value, size);
+    }
     static void AddAttr(std::vector<uint8_t>& payload, uint16_t type, uint8_t value)
     {
         payload.resize(NLMSG_ALIGN(payload.size()));
@@ -407,6 +431,83 @@ TEST(SockDiagRequest, BothFamiliesInOneDumpUseTheOlderRequest)
     EXPECT_EQ(request.legacy.id.idiag_sport, 0);
     EXPECT_EQ(request.legacy.id.idiag_dport, 0);
     EXPECT_EQ(DumpReplyType(AF_UNSPEC), TCPDIAG_GETSOCK);
+}
+
+// The inode, uid and traffic of each socket reach the rows of both families; a tcp_info too short
+// to hold the byte counts (an older kernel's) or none at all leaves the traffic unknown.
+TEST(SockDiagReply, RowsCarryInodeUidAndTraffic)
+{
+    constexpr size_t kFullInfo = sizeof(tcp_info);
+    constexpr size_t kShortInfo = offsetof(tcp_info, tcpi_bytes_received) + 4;
+    struct Case
+    {
+        uint8_t family;
+        const char* local;
+        size_t infoBytes;
+        bool hasTraffic;
+    };
+    const Case cases[] = {
+        {AF_INET, "10.0.0.1", kFullInfo, true},
+        {AF_INET6, "2001:db8::1", kFullInfo, true},
+        {AF_INET, "10.0.0.1", kShortInfo, false},
+        {AF_INET6, "2001:db8::1", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local + std::to_string(c.infoBytes));
+        DiagSocket s;
+        s.family = c.family;
+        s.src = c.family == AF_INET ? V4(c.local) : V6(c.local);
+        s.sport = 80;
+        s.dst = c.family == AF_INET ? V4("10.0.0.2") : V6("2001:db8::2");
+        s.dport = 4000;
+        s.inode = 0xfedcba98;
+        s.uid = 1000;
+        s.infoBytes = c.infoBytes;
+        s.bytesAcked = 0x123456789ull;
+        s.bytesReceived = 0x987654321ull;
+        Datagram datagram;
+        datagram.Socket(s).Done();
+        MibTcpTableEx rows;
+        MibTcp6TableEx rows6;
+        ASSERT_TRUE(ParseTcpChunk(datagram.Span(), kMatch, rows, rows6).done);
+        ASSERT_EQ(rows.size() + rows6.size(), 1u);
+        const auto check = [&](const auto& row) {
+            EXPECT_EQ(row.inode, 0xfedcba98u);
+            EXPECT_EQ(row.uid, 1000u);
+            EXPECT_EQ(row.hasTraffic, c.hasTraffic);
+            EXPECT_EQ(row.bytesAcked, c.hasTraffic ? 0x123456789ull : 0);
+            EXPECT_EQ(row.bytesReceived, c.hasTraffic ? 0x987654321ull : 0);
+            EXPECT_EQ(row.dwLocalPort, P(80));
+            EXPECT_EQ(row.dwState, MIB_TCP_STATE_ESTAB);
+        };
+        if (c.family == AF_INET)
+            check(rows.at(0));
+        else
+            check(rows6.at(0));
+
+        MibUdpTableEx udp;
+        MibUdp6TableEx udp6;
+        ASSERT_TRUE(ParseUdpChunk(datagram.Span(), kMatch, udp, udp6).done);
+        ASSERT_EQ(udp.size() + udp6.size(), 1u);
+        const SocketOwnerFields& owner =
+            c.family == AF_INET ? static_cast<const SocketOwnerFields&>(udp.at(0)) : udp6.at(0);
+        EXPECT_EQ(owner.inode, 0xfedcba98u);
+        EXPECT_EQ(owner.uid, 1000u);
+    }
+}
+
+TEST(SockDiagRequest, TrafficIsAskedForOnlyWhenWanted)
+{
+    for (const uint8_t family : {uint8_t(AF_UNSPEC), uint8_t(AF_INET)}) {
+        const std::vector<uint8_t> plain = MakeDumpRequest(family, IPPROTO_TCP, kAllStates, kSeq);
+        const std::vector<uint8_t> traffic =
+            MakeDumpRequest(family, IPPROTO_TCP, kAllStates, kSeq, kTcpInfoExtension);
+        ASSERT_EQ(plain.size(), traffic.size());
+        const size_t ext = NLMSG_HDRLEN + (family == AF_UNSPEC ? offsetof(inet_diag_req, idiag_ext)
+                                                               : offsetof(inet_diag_req_v2, idiag_ext));
+        EXPECT_EQ(plain[ext], 0);
+        EXPECT_EQ(traffic[ext], 1u << (INET_DIAG_INFO - 1));
+    }
 }
 
 TEST(SockDiagReply, OnlyAnswersToOurRequestCount)
