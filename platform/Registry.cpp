@@ -2,6 +2,7 @@
 
 #include "platform/HiveFile.h"
 #include "platform/RegFile.h"
+#include "platform/XdgDirs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,17 +42,6 @@ std::optional<std::string> FullKeyPath(std::string_view key)
 std::filesystem::path LockPath(const std::filesystem::path& hive)
 {
     return hive.string() + ".lock";
-}
-
-std::filesystem::path HomeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buf(16384);
-    struct passwd pw, *found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
 }
 
 std::string Fold(std::string_view s)
@@ -340,13 +328,7 @@ std::filesystem::path Registry::DefaultHivePath()
 {
     if (const char* file = std::getenv("CORVALE_REGISTRY"); file && *file)
         return file;
-    std::filesystem::path config;
-    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        config = xdg;
-    else
-        config = HomeDirectory() / ".config";
-    return config / "corvale" / "registry.reg";
+    return ConfigHome() / "corvale" / "registry.reg";
 }
 
 int Registry::CreateKey(const std::string& key)

@@ -17,7 +17,7 @@ test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 iputils-ping procps python3 locales alsa-utils
     xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
-    librsvg2-bin desktop-file-utils clang-format git
+    librsvg2-bin desktop-file-utils libglib2.0-bin clang-format git
     clang-14 libclang-rt-14-dev libcap2-bin
     isc-dhcp-client dnsmasq-base dbus-daemon
 )

@@ -41,6 +41,15 @@ HelpTarget HelpTargetFor(uint32_t topic)
     return {kContentsPage, {}};
 }
 
+HelpTarget HelpTargetForAnchor(const std::string& anchor)
+{
+    for (const TopicPage& entry : kTopics) {
+        if (HelpTarget target = HelpTargetFor(entry.topic); target.anchor == anchor)
+            return target;
+    }
+    return {kContentsPage, {}};
+}
+
 HelpTarget FaqTarget()
 {
     return {"faq.html", "faq"};

@@ -18,6 +18,8 @@ struct HelpTarget
     std::string anchor;
 };
 HelpTarget HelpTargetFor(uint32_t topic);
+// The target of the topic whose anchor that is (a settings page's Help), the contents page for none.
+HelpTarget HelpTargetForAnchor(const std::string& anchor);
 
 // The local page that answers the frequently asked questions.
 HelpTarget FaqTarget();

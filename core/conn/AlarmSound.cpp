@@ -1,9 +1,8 @@
 #include "core/conn/AlarmSound.h"
 
 #include "core/conn/ConnSettingsTable.h"
-#include "platform/SystemError.h"
+#include "core/shared/PlayerFailureText.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -16,19 +15,7 @@ const std::string kCannotPlay = "Alarm sound cannot be played: ";
 
 std::string FailureText(const WavePlayer& player, const std::string& file)
 {
-    switch (player.lastError) {
-    case WavePlayer::ErrFile:
-        return kCannotPlay + file + ": " + FormatSystemError(player.systemError);
-    case WavePlayer::ErrNotPcm:
-        return kCannotPlay + file + ": Incorrect file format";
-    case WavePlayer::ErrDevice: {
-        const std::string name = AudioOutput::DeviceName(player.deviceId);
-        const std::string device = name.empty() ? std::to_string(player.deviceId) : '"' + name + '"';
-        return kCannotPlay + "audio device " + device + ": " + AudioErrorText(player.systemError);
-    }
-    default:
-        return kCannotPlay + FormatSystemError(player.systemError ? player.systemError : ENOMEM);
-    }
+    return kCannotPlay + PlayerFailureText(player, file);
 }
 
 } // namespace

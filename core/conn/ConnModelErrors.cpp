@@ -1,5 +1,6 @@
 #include "core/conn/ConnModelErrors.h"
 
+#include "core/shared/ProductInfo.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
@@ -7,8 +8,6 @@
 namespace corvale {
 
 namespace {
-
-constexpr const char* kSupportAddress = "support@brimwell.example";
 
 std::string InternalErrorText(const std::string& operation)
 {

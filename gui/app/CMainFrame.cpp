@@ -3,6 +3,7 @@
 #include "core/app/MenuResources.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
+#include "core/shared/WavePlayer.h"
 #include "gui/app/AppIcons.h"
 #include "gui/app/CFrameSplitter.h"
 #include "gui/app/CSysTray.h"

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -29,6 +30,7 @@ class MessageBoxes;
 class Registry;
 class ShortcutFilter;
 class SignalNotifier;
+class WavePlayer;
 
 // The program's one top-level window: toolbar, view bar and views, status bar, tray icon. It makes
 // everything when it is created, routes every command, and saves its layout when it closes.
@@ -136,6 +138,11 @@ private:
     void OnFileSave();
     void OnLogging();
     void OnRefresh();
+    // The Options sheet and the about box (MainFrameOptions.cpp).
+    void OnOptions();
+    void ApplyOptions();
+    void ApplyRunAtLogon();
+    void OnAbout();
     void OnHelp(uint32_t topic);
     void OpenHelpPage(const HelpTarget& target);
     uint32_t HelpTopicOfShownView() const;
@@ -173,6 +180,7 @@ private:
     QString m_notice;         // shown in pane 0 while no prompt is, until the next command
     QRect m_pendingFrameRect; // a stored rectangle to apply once the window's decorations are known
     std::filesystem::path m_helpDir;
+    std::unique_ptr<WavePlayer> m_pTestPlayer; // the Options sheet's Test sound, played to its end
 };
 
 } // namespace corvale

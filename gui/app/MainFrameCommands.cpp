@@ -155,6 +155,8 @@ void CMainFrame::RegisterCommands()
     t.SetHandler(ID_HELP_CONTENTS, [this] { OnHelp(HelpTopicOfShownView()); });
     t.SetHandler(ID_HELP_SUPPORT, [this] { OnHelp(kHelpCommandTopicBase + ID_HELP_SUPPORT); });
     t.SetHandler(ID_HELP_FAQ, [this] { OpenHelpPage(FaqTarget()); });
+    t.SetHandler(ID_OPTIONS, [this] { OnOptions(); });
+    t.SetHandler(ID_APP_ABOUT, [this] { OnAbout(); });
 
     // The idle update keeps the toolbar's buttons and the view bar's items in step with their rules.
     m_pIdleTimer = new QTimer(this);

@@ -62,6 +62,9 @@ QKeyCombination KeyCombinationFromAccel(uint8_t flags, uint16_t key)
 
 bool AccelFromKeyCombination(QKeyCombination combination, uint8_t& flags, uint16_t& key)
 {
+    // The table has no bit for the Meta key: without it the combination would be the bare key.
+    if (combination.keyboardModifiers() & Qt::MetaModifier)
+        return false;
     const uint16_t vk = VirtualKeyOf(combination.key(), combination.keyboardModifiers());
     if (vk == 0)
         return false;

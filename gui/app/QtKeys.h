@@ -20,7 +20,7 @@ AccelPress PressFromKeyEvent(const QKeyEvent& event);
 // toolkit key (a character entry, or a code outside the table).
 QKeyCombination KeyCombinationFromAccel(uint8_t flags, uint16_t key);
 // The stored form of a combination (FVIRTKEY | FNOINVERT with its modifiers); false when the key
-// has no virtual-key code.
+// has no virtual-key code or the combination holds Meta.
 bool AccelFromKeyCombination(QKeyCombination combination, uint8_t& flags, uint16_t& key);
 
 } // namespace corvale

@@ -65,7 +65,20 @@ QColor CCaptionBar::FrameColor() const
 
 QColor CCaptionBar::TextColorUsed() const
 {
-    return isEnabled() ? QColor(Qt::white) : DisabledColor();
+    return isEnabled() ? m_textColor : DisabledColor();
+}
+
+void CCaptionBar::SetTextColor(const QColor& color)
+{
+    m_textColor = color;
+    update();
+}
+
+void CCaptionBar::SetCaptionFont(const QFont& font)
+{
+    m_font = font;
+    updateGeometry();
+    update();
 }
 
 QColor CCaptionBar::DisabledColor() const

@@ -38,8 +38,12 @@ public:
 
     QColor FillColor() const;
     QColor FrameColor() const;
-    QColor TextColorUsed() const; // white, or the disabled colour while disabled
+    // The text colour (white unless set), or the disabled colour while disabled.
+    QColor TextColorUsed() const;
+    void SetTextColor(const QColor& color);
     const QFont& CaptionFont() const { return m_font; }
+    // The strip's own font, used while the OwnFont bit is set.
+    void SetCaptionFont(const QFont& font);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +58,7 @@ private:
     QString m_strText;
     uint32_t m_dwStyle = kDefaultStyle;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    QColor m_textColor = Qt::white;
     QFont m_font;
 };
 

@@ -578,7 +578,7 @@ TEST_F(CommandRules, SendToPingNeedsATcpRow)
 TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
 {
     CMainFrame& frame = Start();
-    for (int id : {ID_OPTIONS, ID_APP_ABOUT, ID_CONN_PROPERTY, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
+    for (int id : {ID_CONN_PROPERTY, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
         ASSERT_NE(frame.Commands()->Action(id), nullptr) << id;
         EXPECT_FALSE(Enabled(frame, id)) << id;
         EXPECT_FALSE(frame.Commands()->Execute(id)) << id;

@@ -1,6 +1,10 @@
 # The frame, its commands, toolbar, view bar and tray; the program's window started.
 corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp
-             gui/app/MainFrameLoggingTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+             gui/app/MainFrameLoggingTest.cpp gui/app/OptionsSheetTest.cpp gui/app/DesktopLinksTest.cpp
+             gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+# The Options sheet's Test plays on a private ALSA device; the alarm sound is the bundled one.
+add_dependencies(test_main_frame corvale_rt_pcm beep_wav)
+target_compile_definitions(test_main_frame PRIVATE CORVALE_RT_PCM="$<TARGET_FILE:corvale_rt_pcm>")
 # In a directory of its own with the bundled alarm sound beside it, as the program has it.
 corvale_test(test_alarm_sound_status gui/app/AlarmSoundStatusTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 set_target_properties(test_alarm_sound_status PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/alarm)

@@ -6,5 +6,6 @@ corvale_test(test_view_ex gui/widgets/CViewExTest.cpp gui/widgets/QtTestApp.cpp 
 corvale_test(test_sheet gui/widgets/CSheetTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_color_ctrl gui/widgets/CColorCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_folder_bar gui/widgets/CFolderBarCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
-corvale_test(test_widget_render gui/widgets/WidgetRenderTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_widget_render gui/widgets/WidgetRenderTest.cpp gui/widgets/CLinkLabelTest.cpp gui/widgets/QtTestApp.cpp
+             LIBS corvale_gui Qt6::Test)
 corvale_test(test_settings_pages gui/widgets/SettingsPagesTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
