@@ -13,8 +13,12 @@
 #include "gui/widgets/CSheet.h"
 #include "gui/widgets/MessageBoxes.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -38,6 +42,11 @@ constexpr ColumnSpec kColumns[ConnColumnCount] = {
     {ConnText::LocalPort, Qt::AlignLeft},  {ConnText::RemoteAddress, Qt::AlignLeft},
     {ConnText::RemotePort, Qt::AlignLeft}, {ConnText::Status, Qt::AlignHCenter},
 };
+
+// The search field's texts; it goes between the caption and the list.
+constexpr const char* kSearchPlaceholder = "Search";
+constexpr const char* kSearchName = "Search connections";
+constexpr int kSearchFieldPlace = 1;
 
 // The system's timers do not fire faster than this.
 constexpr int kMinTimerMs = 10;
@@ -116,6 +125,8 @@ void CConnView::OnInitialUpdate()
         return;
     CViewEx::OnInitialUpdate();
     m_settingsTable.Read(m_reg, ProgramDirectory());
+    m_sortTable.Read(m_reg);
+    m_sort = m_sortValues.Sort();
 
     SetTitle(Q(ConnTexts()[ConnText::Connections]));
     for (int column = 0; column < ConnColumnCount; ++column) {
@@ -131,12 +142,119 @@ void CConnView::OnInitialUpdate()
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
     connect(List(), &CAdvListCtrl::rowDoubleClicked, this,
             [this] { emit commandRequested(ID_CONN_PROPERTY); });
+    List()->SetHeadingClicks(true);
+    connect(List(), &CAdvListCtrl::headingClicked, this, &CConnView::ClickHeading);
+    // Keys seen before the list's own copy of one cell and the field's own Escape handling.
+    List()->installEventFilter(this);
+    BuildSearchField();
+    UpdateArrangement();
 
     ApplyListOptions(m_options, ConnColumnCount);
 
     Update();
     if (m_model.Settings().autoRefresh)
         StartRefreshTimer();
+}
+
+// ---- order, search, copy
+
+void CConnView::BuildSearchField()
+{
+    m_pSearch = new QLineEdit(this);
+    m_pSearch->setObjectName(QStringLiteral("connSearch"));
+    m_pSearch->setPlaceholderText(QString::fromUtf8(kSearchPlaceholder));
+    m_pSearch->setAccessibleName(QString::fromUtf8(kSearchName));
+    m_pSearch->setClearButtonEnabled(true);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+        box->insertWidget(kSearchFieldPlace, m_pSearch);
+    m_pSearch->installEventFilter(this);
+    connect(m_pSearch, &QLineEdit::textChanged, this, &CConnView::SetSearchText);
+}
+
+bool CConnView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == List() && key->matches(QKeySequence::Copy)) {
+            CopySelection();
+            return true;
+        }
+        if (watched == m_pSearch && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_pSearch->clear();
+            return true;
+        }
+    }
+    return CViewEx::eventFilter(watched, event);
+}
+
+void CConnView::SetSearchText(const QString& text)
+{
+    m_search = ConnSearch(text.toStdString());
+    UpdateArrangement();
+}
+
+void CConnView::ClickHeading(int column)
+{
+    m_sort = NextSort(m_sort, column);
+    m_sortValues.Set(m_sort);
+    m_sortTable.WriteBoth(m_reg);
+    UpdateArrangement();
+}
+
+void CConnView::UpdateArrangement()
+{
+    CListRowModel* rows = List()->RowModel();
+    if (m_sort.Active() || !m_search.Empty())
+        rows->SetArranger([this] { return ArrangedRows(); });
+    else if (rows->Arranged())
+        rows->SetArranger(nullptr);
+    if (m_sort.Active())
+        List()->SetSortIndicator(m_sort.column, m_sort.order == ConnSortOrder::Descending
+                                                    ? Qt::DescendingOrder
+                                                    : Qt::AscendingOrder);
+    else
+        List()->SetSortIndicator(-1, Qt::AscendingOrder);
+}
+
+std::vector<uint32_t> CConnView::ArrangedRows()
+{
+    const CListRowModel* rows = List()->RowModel();
+    const int count = rows->GetRowCount();
+    m_arrangeKeys.resize(size_t(count));
+    for (int row = 0; row < count; ++row)
+        m_arrangeKeys[size_t(row)] = UnpackKey(rows->GetPayload(row));
+    if (m_search.Empty())
+        return ArrangeRows(m_arrangeKeys, m_sort);
+    m_arrangeShown.resize(size_t(count));
+    const bool convert = m_model.Settings().convertPorts;
+    for (size_t row = 0; row < m_arrangeKeys.size(); ++row)
+        m_arrangeShown[row] = m_search.Matches(m_arrangeKeys[row], convert, &m_portNames, &m_zoneNames);
+    return ArrangeRows(m_arrangeKeys, m_sort, &m_arrangeShown);
+}
+
+QString CConnView::SelectionText() const
+{
+    std::vector<int> rows = List()->GetSelectedRows();
+    const CListRowModel* model = List()->RowModel();
+    std::sort(rows.begin(), rows.end(),
+              [model](int a, int b) { return model->ShownRow(a) < model->ShownRow(b); });
+    std::vector<std::string> headings;
+    for (const ColumnSpec& spec : kColumns)
+        headings.push_back(ConnTexts()[spec.heading]);
+    std::vector<std::vector<std::string>> cells;
+    for (const int row : rows) {
+        std::vector<std::string>& line = cells.emplace_back();
+        for (int column = 0; column < ConnColumnCount; ++column)
+            line.push_back(GetItemText(row, column).toStdString());
+    }
+    return Q(TabSeparatedText(headings, cells));
+}
+
+void CConnView::CopySelection()
+{
+    if (GetSelectedCount() == 0)
+        return;
+    QGuiApplication::clipboard()->setText(SelectionText());
 }
 
 // ---- refresh
@@ -383,6 +501,8 @@ void CConnView::UpdatePortTexts()
         ++row;
     }
     List()->RowModel()->UpdateAllRows();
+    if (!m_search.Empty())
+        List()->RowModel()->Rearrange(); // the search sees the port texts as they are shown
     SetRedraw(true);
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/conn/AlarmSound.h"
+#include "core/conn/ConnListOrder.h"
 #include "core/conn/ConnLogger.h"
 #include "core/conn/ConnModel.h"
 #include "core/conn/ConnRowSink.h"
 #include "core/conn/ConnSettingsTable.h"
+#include "core/conn/ConnSortSettings.h"
 #include "core/conn/InterfaceNameCache.h"
 #include "core/conn/PortNameCache.h"
 #include "gui/widgets/CViewEx.h"
 #include "gui/widgets/FileDialog.h"
 #include "gui/widgets/RowPayload.h"
 #include "gui/widgets/ViewReader.h"
+
+class QLineEdit;
 
 #include <QTimer>
 #include <atomic>
@@ -106,6 +110,16 @@ public:
 
     const QTimer& RefreshTimer() const { return m_refreshTimer; }
 
+    // The list's order: a heading click steps it (NextSort) and stores it at once.
+    const ConnSort& Sort() const { return m_sort; }
+    void ClickHeading(int column);
+    // The search field's text narrows the shown rows; the filter rules are not touched.
+    QLineEdit* SearchField() const { return m_pSearch; }
+    const ConnSearch& Search() const { return m_search; }
+    // The selected rows in the order shown, tab-separated under a heading line (Ctrl+C).
+    QString SelectionText() const;
+    void CopySelection();
+
     // A row carries its item's whole key, of either family and with its interface: the tables'
     // ports fit 16 bits and the states 8.
     static RowPayload PackKey(const ConnKey& key);
@@ -123,6 +137,9 @@ public:
 
     // ConnErrorSink
     void InternalError(const std::string& message) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // Commands that the frame carries out: the property dialog (also on a double click).
@@ -162,6 +179,11 @@ private:
     void ShowCloseProgress(size_t done);
     void FinishClose(int firstRefusal);
     void StartRefreshTimer();
+    void BuildSearchField();
+    void SetSearchText(const QString& text);
+    // Arranged rows only while sorted or searching: otherwise the list is the table as it is.
+    void UpdateArrangement();
+    std::vector<uint32_t> ArrangedRows();
 
     Registry& m_reg;
     IpHelper& m_ipHelper;
@@ -178,6 +200,13 @@ private:
     FileDialog* m_pFiles = &m_qtFiles;
     PortNameCache m_portNames;      // service names of the rows painted since the last refresh
     InterfaceNameCache m_zoneNames; // and the names of their interfaces
+    ConnSortValues m_sortValues;
+    ConnSortSettingsTable m_sortTable{m_sortValues};
+    ConnSort m_sort;
+    ConnSearch m_search;
+    QLineEdit* m_pSearch = nullptr;
+    std::vector<ConnKey> m_arrangeKeys; // scratch of the arranger, kept for its capacity
+    std::vector<uint8_t> m_arrangeShown;
 
     // Close Connection's worker, made for each command so that it closes with the rights and in
     // the network namespace that the window's thread has at that moment.

@@ -50,7 +50,8 @@ CAdvListCtrl::CAdvListCtrl(QWidget* parent)
     connect(header, &QHeaderView::sectionResized, this, &CAdvListCtrl::OnSectionResized);
 
     connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { emit rowDoubleClicked(index.row()); });
+            [this](const QModelIndex& index) { emit rowDoubleClicked(m_pModel->RowOfShown(index.row())); });
+    connect(header, &QHeaderView::sectionClicked, this, &CAdvListCtrl::headingClicked);
     ApplyRowHeight();
 }
 
@@ -204,7 +205,8 @@ std::vector<int> CAdvListCtrl::GetSelectedRows() const
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
+            if (const int item = m_pModel->RowOfShown(row); item >= 0)
+                rows.push_back(item);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -218,22 +220,56 @@ int CAdvListCtrl::GetSelectedCount() const
 int CAdvListCtrl::GetSelectionMark() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return current.isValid() ? m_pModel->RowOfShown(current.row()) : -1;
 }
 
 void CAdvListCtrl::SetSelectionMark(int item)
 {
-    const QModelIndex index = m_pModel->index(item, 0);
+    const QModelIndex index = m_pModel->index(m_pModel->ShownRow(item), 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void CAdvListCtrl::SelectItem(int item, bool select)
 {
-    const QModelIndex index = m_pModel->index(item, 0);
+    const QModelIndex index = m_pModel->index(m_pModel->ShownRow(item), 0);
     if (!index.isValid())
         return;
     selectionModel()->select(index, (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                         QItemSelectionModel::Rows);
+}
+
+void CAdvListCtrl::SetHeadingClicks(bool on)
+{
+    horizontalHeader()->setSectionsClickable(on);
+    horizontalHeader()->setSortIndicatorShown(on);
+    if (!on)
+        SetSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void CAdvListCtrl::SetSortIndicator(int column, Qt::SortOrder order)
+{
+    // The header flips its own indicator at a click; the owner's order is the one that counts.
+    horizontalHeader()->setSortIndicator(column, order);
+}
+
+int CAdvListCtrl::SortIndicatorColumn() const
+{
+    return horizontalHeader()->sortIndicatorSection();
+}
+
+Qt::SortOrder CAdvListCtrl::SortIndicatorOrder() const
+{
+    return horizontalHeader()->sortIndicatorOrder();
+}
+
+int CAdvListCtrl::GetShownCount() const
+{
+    return m_pModel->GetShownCount();
+}
+
+int CAdvListCtrl::ItemOfShown(int shown) const
+{
+    return m_pModel->RowOfShown(shown);
 }
 
 void CAdvListCtrl::SetRightClickCallback(RightClickCallback callback)

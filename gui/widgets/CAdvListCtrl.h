@@ -14,6 +14,7 @@ class CAdvListDelegate;
 
 // A report list over a CListRowModel: rows painted in their own colours, headers that do not sort,
 // movable columns, extended row selection and an item interface by index (InsertItem, SetItemText, ...).
+// Item indices are the row model's rows whatever order its arranger shows them in.
 class CAdvListCtrl : public QTableView
 {
     Q_OBJECT
@@ -72,10 +73,21 @@ public:
 
     void SetRightClickCallback(RightClickCallback callback);
 
+    // Clickable headings with a sort indicator (headingClicked); the owner decides the order.
+    void SetHeadingClicks(bool on);
+    // column -1 shows no indicator.
+    void SetSortIndicator(int column, Qt::SortOrder order);
+    int SortIndicatorColumn() const;
+    Qt::SortOrder SortIndicatorOrder() const;
+    // The rows shown, in the order shown, as item indices.
+    int GetShownCount() const;
+    int ItemOfShown(int shown) const; // -1 outside
+
 signals:
     // The user finished dragging a column border (sent once, at the mouse release).
     void columnResizeFinished(int column, int width);
     void rowDoubleClicked(int row);
+    void headingClicked(int column);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

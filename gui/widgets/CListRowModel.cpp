@@ -70,6 +70,13 @@ int CListRowModel::InsertRow(int index, const RowPayload& payload, std::optional
 int CListRowModel::InsertNewRow(int index, ListRow row)
 {
     index = Clamp(index, GetRowCount());
+    if (Arranged() && !InBatch()) {
+        // Where the row shows is the arranger's to say: the edit is a batch of one.
+        SetRedraw(false);
+        InsertNewRow(index, std::move(row));
+        SetRedraw(true);
+        return index;
+    }
     if (InBatch()) {
         BeginStructuralChange();
         m_rows.Insert(size_t(index), std::move(row));
@@ -85,9 +92,11 @@ bool CListRowModel::DeleteRow(int index)
 {
     if (!ValidRow(index))
         return false;
-    if (InBatch()) {
+    if (InBatch() || Arranged()) {
+        SetRedraw(false);
         BeginStructuralChange();
         m_rows.Erase(size_t(index));
+        SetRedraw(true);
         return true;
     }
     beginRemoveRows({}, index, index);
@@ -100,9 +109,11 @@ void CListRowModel::DeleteAllRows()
 {
     if (m_rows.empty())
         return;
-    if (InBatch()) {
+    if (InBatch() || Arranged()) {
+        SetRedraw(false);
         BeginStructuralChange();
         m_rows.Clear();
+        SetRedraw(true);
         return;
     }
     // Rows removed rather than a reset, which would also throw away the header's column widths.
@@ -128,8 +139,8 @@ bool CListRowModel::SetText(int row, int column, const QString& text)
         r.storedMask |= uint64_t(1) << column;
     if (InBatch())
         RowDataChanged(row, row);
-    else
-        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    else if (const int shown = ShownRow(row); shown >= 0)
+        emit dataChanged(index(shown, column), index(shown, column), {Qt::DisplayRole});
     return true;
 }
 
@@ -204,7 +215,13 @@ void CListRowModel::UpdateAllRows()
 void CListRowModel::RowDataChanged(int first, int last)
 {
     if (!InBatch()) {
-        if (GetColumnCount() > 0)
+        if (Arranged() && first == last)
+            first = last = ShownRow(first);
+        else if (Arranged()) {
+            first = 0;
+            last = GetShownCount() - 1;
+        }
+        if (GetColumnCount() > 0 && first >= 0 && first <= last)
             emit dataChanged(index(first, 0), index(last, GetColumnCount() - 1));
         return;
     }
@@ -245,8 +262,8 @@ void CListRowModel::BeginStructuralChange()
     m_slotCount = 0;
     for (const QModelIndex& index : m_tracked) {
         int slot = -1;
-        if (ValidRow(index.row())) {
-            ListRow& row = m_rows[size_t(index.row())];
+        if (const int r = RowOfShown(index.row()); ValidRow(r)) {
+            ListRow& row = m_rows[size_t(r)];
             if (row.tag < 0)
                 row.tag = m_slotCount++;
             slot = row.tag;
@@ -269,11 +286,12 @@ void CListRowModel::EndBatch()
                 ++i;
             });
         }
+        Arrange();
         QModelIndexList to;
         to.reserve(m_tracked.size());
         for (qsizetype k = 0; k < m_tracked.size(); ++k) {
             const int slot = m_trackedSlot[size_t(k)];
-            const int row = slot < 0 ? -1 : newRow[size_t(slot)];
+            const int row = slot < 0 ? -1 : ShownRow(newRow[size_t(slot)]);
             to.push_back(row < 0 ? QModelIndex() : index(row, m_tracked[k].column()));
         }
         changePersistentIndexList(m_tracked, to);
@@ -286,17 +304,71 @@ void CListRowModel::EndBatch()
         return;
     }
     if (m_dirtyFirst >= 0) {
-        const int first = m_dirtyFirst;
-        const int last = std::min(m_dirtyLast, GetRowCount() - 1);
+        // Rows that changed in place stay where the arranger put them; their shown places scatter.
+        const int first = Arranged() ? 0 : m_dirtyFirst;
+        const int last = Arranged() ? GetShownCount() - 1 : std::min(m_dirtyLast, GetRowCount() - 1);
         m_dirtyFirst = m_dirtyLast = -1;
         if (first <= last && GetColumnCount() > 0)
             emit dataChanged(index(first, 0), index(last, GetColumnCount() - 1));
     }
 }
 
+void CListRowModel::SetArranger(RowArranger arranger)
+{
+    // The rows that persistent indexes point at are found under the old arrangement.
+    SetRedraw(false);
+    BeginStructuralChange();
+    m_arranger = std::move(arranger);
+    SetRedraw(true);
+}
+
+void CListRowModel::Rearrange()
+{
+    SetRedraw(false);
+    BeginStructuralChange();
+    SetRedraw(true);
+}
+
+void CListRowModel::Arrange()
+{
+    m_order.clear();
+    m_shownAt.clear();
+    if (!m_arranger)
+        return;
+    m_order = m_arranger();
+    m_shownAt.assign(m_rows.size(), -1);
+    size_t kept = 0;
+    for (const uint32_t row : m_order) {
+        if (row >= m_rows.size() || m_shownAt[row] >= 0)
+            continue; // an arranger's slip must not show a row twice or one that is not there
+        m_shownAt[row] = int32_t(kept);
+        m_order[kept++] = row;
+    }
+    m_order.resize(kept);
+}
+
+int CListRowModel::ShownRow(int row) const
+{
+    if (!ValidRow(row))
+        return -1;
+    return Arranged() ? (size_t(row) < m_shownAt.size() ? m_shownAt[size_t(row)] : -1) : row;
+}
+
+int CListRowModel::RowOfShown(int shown) const
+{
+    if (shown < 0 || shown >= GetShownCount())
+        return -1;
+    return Arranged() ? int(m_order[size_t(shown)]) : shown;
+}
+
+int CListRowModel::GetShownCount() const
+{
+    return Arranged() ? int(m_order.size()) : GetRowCount();
+}
+
 int CListRowModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : GetRowCount();
+    return parent.isValid() ? 0 : GetShownCount();
 }
 
 int CListRowModel::columnCount(const QModelIndex& parent) const
@@ -306,14 +378,15 @@ int CListRowModel::columnCount(const QModelIndex& parent) const
 
 QVariant CListRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !ValidCell(index.row(), index.column()))
+    const int row = index.isValid() ? RowOfShown(index.row()) : -1;
+    if (!ValidCell(row, index.column()))
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return GetText(index.row(), index.column());
+        return GetText(row, index.column());
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
-        const auto& colors = m_rows[size_t(index.row())].colors;
+        const auto& colors = m_rows[size_t(row)].colors;
         if (!colors)
             return {};
         return QBrush(ToQColor(role == Qt::ForegroundRole ? colors->text : colors->back));

@@ -20,6 +20,9 @@ namespace corvale {
 // SetRedraw(false) .. SetRedraw(true) brackets a batch (nestable). Inside a batch no signal is emitted;
 // the edits are folded into one layoutChanged at the end, which carries selection and current index along
 // by row identity. Outside a batch every edit emits its fine-grained signal.
+//
+// Row indices of this interface are the list's own; an arranger may show a subset of them in another
+// order, and the item model that views see (rowCount, data, index) then counts the shown rows.
 class CListRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -62,6 +65,18 @@ public:
     void SetRedraw(bool redraw);
     bool InBatch() const { return m_redrawOff > 0; }
 
+    // The rows to show, in the order to show them, as row indices; null shows every row in order.
+    // Asked again at the end of each batch that inserted or removed rows, and by Rearrange.
+    using RowArranger = std::function<std::vector<uint32_t>()>;
+    void SetArranger(RowArranger arranger);
+    // What the arranger decides may have changed (its order or its choice of rows).
+    void Rearrange();
+    bool Arranged() const { return bool(m_arranger); }
+    // The shown position of a row, -1 when it is not shown; and the row at a shown position, -1 outside.
+    int ShownRow(int row) const;
+    int RowOfShown(int shown) const;
+    int GetShownCount() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -81,6 +96,7 @@ private:
     void RowDataChanged(int first, int last);
     void BeginStructuralChange();
     void EndBatch();
+    void Arrange();
 
     std::vector<Column> m_columns;
     ListRowStore m_rows;
@@ -93,6 +109,10 @@ private:
     QModelIndexList m_tracked;      // the persistent indexes alive when the batch began changing
     std::vector<int> m_trackedSlot; // their rows' tag slots
     int m_slotCount = 0;
+
+    RowArranger m_arranger;
+    std::vector<uint32_t> m_order;  // shown position -> row, while arranged
+    std::vector<int32_t> m_shownAt; // row -> shown position or -1, while arranged
 };
 
 } // namespace corvale

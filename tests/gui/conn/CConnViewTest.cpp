@@ -8,11 +8,15 @@
 #include "fakes/FakeIpHelper.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "gui/widgets/CAdvListCtrl.h"
+#include "gui/widgets/ColorUtil.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -1128,6 +1132,209 @@ TEST_F(ConnViewTest, DestructionClearsTheListInOneBatch)
     m_view.reset();
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(rowsAtLayout, 0);
+}
+
+// ---- order, search and copy
+
+class ConnViewSortTest : public ConnViewIpv6Test
+{
+protected:
+    void SetUp() override
+    {
+        ConnViewIpv6Test::SetUp();
+        // As texts "9" sorts after "40000" and "10.0.0.10" before "10.0.0.2".
+        m_ip.SetTcp({kLow, kHigh, kListen});
+    }
+
+    // What the list shows, through the item model the table view paints from.
+    QStringList Shown(int column)
+    {
+        QStringList texts;
+        const QAbstractItemModel* model = List().model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, column).data().toString();
+        return texts;
+    }
+    QColor ShownBack(int shown)
+    {
+        return List().model()->index(shown, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+    }
+    int ShownAt(const QString& localPort) { return int(Shown(ColLocalPort).indexOf(localPort)); }
+
+    void ClickHeading(int column)
+    {
+        QHeaderView* header = List().horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 4, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    uint32_t StoredU32(const char* name)
+    {
+        const auto bytes = Stored(name);
+        uint32_t value = 0xFFFFFFFF;
+        if (bytes && bytes->size() == sizeof value)
+            std::memcpy(&value, bytes->data(), sizeof value);
+        return value;
+    }
+
+    const MibTcpRow kLow = Tcp("10.0.0.10", 9, "10.0.0.2", 443, MIB_TCP_STATE_ESTAB);
+    const MibTcpRow kHigh = Tcp("10.0.0.2", 40000, "10.0.0.10", 80, MIB_TCP_STATE_ESTAB);
+    const QStringList kTableOrderPorts = {"9", "40000", "21", "40000", "80", "53", "5353"};
+};
+
+TEST_F(ConnViewSortTest, HeadingClicksOrderEachColumnByValueThenReverseThenBackToTheTable)
+{
+    Show();
+    ASSERT_EQ(Shown(ColLocalPort), kTableOrderPorts);
+    EXPECT_EQ(List().GetShownCount(), Rows());
+    EXPECT_FALSE(List().RowModel()->Arranged()); // no sort, no search: the list is the table
+
+    struct Case
+    {
+        int column;
+        QStringList up;
+        QStringList down;
+    };
+    const std::vector<Case> cases = {
+        {ColProtocol,
+         {"TCP", "TCP", "TCP", "TCPv6", "TCPv6", "UDP", "UDPv6"},
+         {"UDPv6", "UDP", "TCPv6", "TCPv6", "TCP", "TCP", "TCP"}},
+        {ColLocalAddress,
+         {"0.0.0.0", "0.0.0.0", "10.0.0.2", "10.0.0.10", "::", "2001:db8::53", "fe80::1%lo"},
+         {"fe80::1%lo", "2001:db8::53", "::", "10.0.0.10", "10.0.0.2", "0.0.0.0", "0.0.0.0"}},
+        {ColLocalPort,
+         {"9", "21", "53", "80", "5353", "40000", "40000"},
+         {"40000", "40000", "5353", "80", "53", "21", "9"}},
+        {ColRemoteAddress,
+         {"N/A", "N/A", "N/A", "N/A", "10.0.0.2", "10.0.0.10", "fe80::2:3%lo"},
+         {"fe80::2:3%lo", "10.0.0.10", "10.0.0.2", "N/A", "N/A", "N/A", "N/A"}},
+        {ColRemotePort,
+         {"N/A", "N/A", "N/A", "N/A", "22", "80", "443"},
+         {"443", "80", "22", "N/A", "N/A", "N/A", "N/A"}},
+        {ColStatus,
+         {"ESTABLISHED", "ESTABLISHED", "ESTABLISHED", "LISTEN", "LISTEN", "LISTEN", "LISTEN"},
+         {"LISTEN", "LISTEN", "LISTEN", "LISTEN", "ESTABLISHED", "ESTABLISHED", "ESTABLISHED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        ClickHeading(c.column);
+        EXPECT_EQ(Shown(c.column), c.up);
+        EXPECT_EQ(List().SortIndicatorColumn(), c.column);
+        EXPECT_EQ(List().SortIndicatorOrder(), Qt::AscendingOrder);
+        ClickHeading(c.column);
+        EXPECT_EQ(Shown(c.column), c.down);
+        EXPECT_EQ(List().SortIndicatorOrder(), Qt::DescendingOrder);
+        ClickHeading(c.column);
+        EXPECT_EQ(Shown(ColLocalPort), kTableOrderPorts);
+        EXPECT_EQ(List().SortIndicatorColumn(), -1);
+        EXPECT_FALSE(List().RowModel()->Arranged());
+    }
+    // Ties keep the table order going down too: the two 40000 rows are kHigh's, then the IPv6 one's.
+    ClickHeading(ColLocalPort);
+    ClickHeading(ColLocalPort);
+    EXPECT_EQ(Shown(ColProtocol).mid(0, 2), (QStringList{"TCP", "TCPv6"}));
+}
+
+TEST_F(ConnViewSortTest, OrderIsStoredAtOnceAndComesBackAfterARestart)
+{
+    Show();
+    // The defaults are written back on the first show: column 0, the table order.
+    EXPECT_EQ(StoredU32(kConnSortColumnValue), 0u);
+    EXPECT_EQ(StoredU32(kConnSortOrderValue), 0u);
+    ClickHeading(ColRemotePort);
+    ClickHeading(ColRemotePort);
+    EXPECT_EQ(StoredU32(kConnSortColumnValue), uint32_t(ColRemotePort));
+    EXPECT_EQ(StoredU32(kConnSortOrderValue), uint32_t(ConnSortOrder::Descending));
+
+    m_view.reset();
+    Show();
+    EXPECT_EQ(Shown(ColRemotePort), (QStringList{"443", "80", "22", "N/A", "N/A", "N/A", "N/A"}));
+    EXPECT_EQ(List().SortIndicatorColumn(), ColRemotePort);
+    EXPECT_EQ(List().SortIndicatorOrder(), Qt::DescendingOrder);
+
+    // A stored value out of range is the table order, not a crash or a wrong column.
+    m_view.reset();
+    Store(kConnSortColumnValue, REG_DWORD, U32(ConnColumnCount));
+    Show();
+    EXPECT_EQ(Shown(ColLocalPort), kTableOrderPorts);
+    EXPECT_EQ(List().SortIndicatorColumn(), -1);
+}
+
+TEST_F(ConnViewSortTest, ChurnWhileSortedPutsNewAndRemovedRowsInPlaceWithTheirColoursAndKeepsTheSelection)
+{
+    Show();
+    for (int refresh = 0; refresh < 3; ++refresh)
+        m_view->Update(); // every row aged to its protocol's colours
+    ClickHeading(ColLocalPort);
+    const int high = List().ItemOfShown(ShownAt("40000"));
+    Select({high});
+
+    const MibTcpRow added = Tcp("10.0.0.3", 7, "10.0.0.4", 8080, MIB_TCP_STATE_ESTAB);
+    m_ip.SetTcp({kHigh, kListen, added}); // kLow goes
+    m_view->Update();
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"7", "9", "21", "53", "80", "5353", "40000", "40000"}));
+    EXPECT_EQ(ShownBack(0), ToQColor(kColors.newBack));
+    EXPECT_EQ(ShownBack(1), ToQColor(kColors.removedBack));
+    EXPECT_EQ(ShownBack(2), ToQColor(kColors.tcpBack));
+    EXPECT_EQ(m_view->GetSelectedCount(), 1);
+    EXPECT_EQ(Text(List().GetSelectedRows().front(), ColLocalAddress), "10.0.0.2");
+    EXPECT_EQ(Text(m_view->GetSelectionMark(), ColLocalPort), "40000");
+
+    // The removed row leaves after its last pass; the new one turns plain where it stands.
+    m_view->Update();
+    m_view->Update();
+    m_view->Update();
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"7", "21", "53", "80", "5353", "40000", "40000"}));
+    EXPECT_EQ(ShownBack(0), ToQColor(kColors.tcpBack));
+}
+
+TEST_F(ConnViewSortTest, SearchNarrowsLiveIgnoringCaseLeavesTheRulesAndEscapeClearsIt)
+{
+    Show();
+    QLineEdit* search = m_view->SearchField();
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->placeholderText().isEmpty());
+    EXPECT_FALSE(search->accessibleName().isEmpty());
+
+    QTest::keyClicks(search, "tcpV6");
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"40000", "80"}));
+    search->clear();
+    QTest::keyClicks(search, "10.0.0.1"); // kLow's local address, kHigh's remote one
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"9", "40000"}));
+    EXPECT_EQ(Rows(), 7);
+    EXPECT_TRUE(m_view->Model().FilterRules().empty());
+
+    // Sorting and searching together; a new matching row comes in with the refresh.
+    ClickHeading(ColLocalPort);
+    ClickHeading(ColLocalPort);
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"40000", "9"}));
+    m_ip.SetTcp({kLow, kHigh, kListen, Tcp("10.0.0.100", 5000, "10.0.0.5", 1, MIB_TCP_STATE_ESTAB)});
+    m_view->Update();
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"40000", "5000", "9"}));
+
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(Shown(ColLocalPort).size(), 8);
+    EXPECT_EQ(Shown(ColLocalPort).front(), "40000");
+}
+
+TEST_F(ConnViewSortTest, CopyPutsTheSelectedRowsInTheShownOrderUnderAHeadingLine)
+{
+    Show();
+    ClickHeading(ColLocalPort);
+    ClickHeading(ColLocalPort); // 40000, 40000, 5353, ..., 9
+    const int low = List().ItemOfShown(ShownAt("9"));
+    const int v6 = List().ItemOfShown(1);
+    Select({low, v6});
+    const QString expected = "Protocol\tLocal Address\tLocal Port\tRemote Address\tRemote Port\tStatus\n"
+                             "TCPv6\tfe80::1%lo\t40000\tfe80::2:3%lo\t22\tESTABLISHED\n"
+                             "TCP\t10.0.0.10\t9\t10.0.0.2\t443\tESTABLISHED\n";
+    EXPECT_EQ(m_view->SelectionText(), expected);
+
+    QGuiApplication::clipboard()->clear();
+    List().setFocus();
+    QTest::keyClick(&List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 }
 
 } // namespace
