@@ -5,10 +5,13 @@
 # with min and max, wall and CPU (bench/interleave.py):
 #   cold   one refresh in a fresh process: every process's descriptor table is walked
 #   warm   ten refreshes against one (subtract: the cost of nine cached refreshes)
+#   plain  one refresh against the read of both TCP tables alone (corvale_table_read tcp46): what
+#          the inodes, traffic and owners add
 # Needs root.
 #
 # usage: owners_vs_ss.sh [BENCH_DIR]
-#   BENCH_DIR  where corvale_socket_load and corvale_owner_read are (default: build/bench)
+#   BENCH_DIR  where corvale_socket_load, corvale_owner_read and corvale_table_read are (default:
+#              build/bench)
 # Environment: SOCKETS (default 20000), HOLDERS (default 50), RUNS (default 15), PIPE=1 to send
 # the output through a pipe instead of /dev/null.
 set -euo pipefail
@@ -16,7 +19,8 @@ set -euo pipefail
 bench=$(realpath -e "${1:-build/bench}")
 load="$bench/corvale_socket_load"
 read_owners="$bench/corvale_owner_read"
-for program in "$load" "$read_owners"; do
+tables="$bench/corvale_table_read"
+for program in "$load" "$read_owners" "$tables"; do
     [ -x "$program" ] || { echo "$0: no $program" >&2; exit 2; }
 done
 interleave="$(dirname "$(realpath -e "$0")")/interleave.py"
@@ -66,3 +70,5 @@ echo "-- warm: corvale_owner_read 10 (A) against corvale_owner_read 1 (B)"
 python3 "$interleave" --runs "$runs" "${pipe[@]}" -a "${in[*]} $read_owners 10" -b "${in[*]} $read_owners 1"
 echo "-- the same against ss -tanp: corvale_owner_read 10 (A) against ss -tanp (B)"
 python3 "$interleave" --runs "$runs" "${pipe[@]}" -a "${in[*]} $read_owners 10" -b "${in[*]} ss -tanp"
+echo "-- plain: corvale_owner_read (A) against corvale_table_read tcp46 (B)"
+python3 "$interleave" --runs "$runs" "${pipe[@]}" -a "${in[*]} $read_owners" -b "${in[*]} $tables tcp46"
