@@ -1,6 +1,7 @@
 // The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
 // replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
-// thread spends per refresh, the repaint included, with the tables read in line and on the worker.
+// thread spends per refresh, the repaint included, with the tables read in line and on the worker;
+// and the same sorted by a column beside an unsorted view, refreshed in turn, as a ratio per round.
 #include "ViewBenchSupport.h"
 #include "core/conn/AddressText.h"
 #include "core/shared/SettingsStore.h"
@@ -11,6 +12,7 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <bit>
 #include <chrono>
@@ -148,6 +150,111 @@ BENCHMARK(BM_ConnViewRefresh)
     ->ArgName("background")
     ->Arg(0)
     ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One refresh of a view over the churned tables; answers the UI thread's share of it.
+double TimedRefresh(CConnView& view)
+{
+    const auto t0 = Clock::now();
+    view.Update();
+    const auto t1 = Clock::now();
+    view.WaitForTableRead();
+    const auto t2 = Clock::now();
+    QApplication::processEvents();
+    const auto t3 = Clock::now();
+    return Seconds((t1 - t0) + (t3 - t2));
+}
+
+// Two views over the same tables, one in table order and one sorted by the column range(0),
+// refreshed in turn (A B, B A, ...): the ratio of each round holds on a machine whose speed drifts.
+void BM_ConnViewRefreshSorted(benchmark::State& state)
+{
+    const int column = int(state.range(0));
+    constexpr int kTcp = 90000;
+    constexpr int kUdp = 10000;
+    SocketIds tcp(kTcp, 1u << 12);
+    SocketIds udp(kUdp, 1u << 8);
+
+    TempHive hive;
+    Registry reg(hive.File());
+    const uint8_t off = 0;
+    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+    test::FakeIpHelper plainIp;
+    test::FakeIpHelper sortedIp;
+    const auto feed = [&] {
+        for (test::FakeIpHelper* ip : {&plainIp, &sortedIp}) {
+            ip->SetTcp(TcpTable(tcp));
+            ip->SetUdp(UdpTable(udp));
+        }
+    };
+    feed();
+    NoAlerts alerts;
+    test::RecordingMessageBoxes boxes;
+
+    CConnView plain(reg, plainIp, alerts, boxes);
+    CConnView sorted(reg, sortedIp, alerts, boxes);
+    for (CConnView* view : {&plain, &sorted}) {
+        view->SetBackgroundReads(true);
+        view->resize(900, 600);
+        view->show();
+        view->OnInitialUpdate();
+        view->WaitForTableRead();
+        QApplication::processEvents();
+    }
+    sorted.ClickHeading(column);
+    // The plain view reads the order back from the shared store at its next start only.
+    for (int i = 0; i < 5; ++i) {
+        tcp.Churn(kTcp / 100);
+        udp.Churn(kUdp / 100);
+        feed();
+        TimedRefresh(plain);
+        TimedRefresh(sorted);
+    }
+
+    std::vector<double> plainTimes;
+    std::vector<double> sortedTimes;
+    std::vector<double> ratios;
+    bool sortedFirst = false;
+    for (auto _ : state) {
+        tcp.Churn(kTcp / 100);
+        udp.Churn(kUdp / 100);
+        feed();
+        double a = 0;
+        double b = 0;
+        if (sortedFirst) {
+            b = TimedRefresh(sorted);
+            a = TimedRefresh(plain);
+        } else {
+            a = TimedRefresh(plain);
+            b = TimedRefresh(sorted);
+        }
+        sortedFirst = !sortedFirst;
+        plainTimes.push_back(a);
+        sortedTimes.push_back(b);
+        ratios.push_back(b / a);
+        state.SetIterationTime(b);
+    }
+    state.counters["plain_ms"] = Median(plainTimes) * 1000;
+    state.counters["sorted_ms"] = Median(sortedTimes) * 1000;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["rows"] = double(sorted.List()->GetShownCount());
+}
+BENCHMARK(BM_ConnViewRefreshSorted)
+    ->ArgName("column")
+    ->Arg(ColProtocol)
+    ->Arg(ColRemoteAddress)
+    ->Arg(ColRemotePort)
+    ->Arg(ColStatus)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 namespace corvale {
 
@@ -121,6 +122,85 @@ ColumnKey KeyOf(const ConnKey& key, int column, const TextRanks& ranks)
     }
 }
 
+struct SortEntry
+{
+    ColumnKey key;
+    uint32_t row;
+};
+
+// A key as 16-bit digits, the most significant first: the class, hi, lo, then aux.
+constexpr int kDigitBits = 16;
+constexpr uint32_t kDigitValues = 1u << kDigitBits;
+constexpr uint64_t kDigitMask = kDigitValues - 1;
+constexpr int kWideDigits = 64 / kDigitBits;
+constexpr int kAuxDigits = 32 / kDigitBits;
+constexpr int kKeyDigits = 1 + 2 * kWideDigits + kAuxDigits;
+
+// digit 0 is the most significant.
+uint64_t FieldOfDigit(const ColumnKey& key, int digit, int& shift)
+{
+    if (digit == 0) {
+        shift = 0;
+        return key.cls;
+    }
+    if (digit <= kWideDigits) {
+        shift = (kWideDigits - digit) * kDigitBits;
+        return key.hi;
+    }
+    if (digit <= 2 * kWideDigits) {
+        shift = (2 * kWideDigits - digit) * kDigitBits;
+        return key.lo;
+    }
+    shift = (kKeyDigits - 1 - digit) * kDigitBits;
+    return key.aux;
+}
+
+uint32_t Digit(const ColumnKey& key, int digit)
+{
+    int shift = 0;
+    const uint64_t field = FieldOfDigit(key, digit, shift);
+    return uint32_t(field >> shift & kDigitMask);
+}
+
+// A stable sort by key, least significant digit first, skipping the digits that every entry
+// shares: a refresh sorts the whole list, and ports or states need one or two passes where a
+// comparison sort needs about log n of them. Entries start in table order, which ties keep.
+void RadixSort(std::vector<SortEntry>& entries, bool descending, std::vector<SortEntry>& scratch,
+               std::vector<uint32_t>& counts)
+{
+    if (entries.size() < 2)
+        return;
+    scratch.resize(entries.size());
+    counts.resize(kDigitValues);
+    // The bits that differ somewhere, per field, in one pass: a digit without any is skipped.
+    ColumnKey anyOne{};
+    ColumnKey allOnes{~0u, ~uint64_t(0), ~uint64_t(0), ~0u};
+    for (const SortEntry& e : entries) {
+        anyOne = {anyOne.cls | e.key.cls, anyOne.hi | e.key.hi, anyOne.lo | e.key.lo, anyOne.aux | e.key.aux};
+        allOnes = {allOnes.cls & e.key.cls, allOnes.hi & e.key.hi, allOnes.lo & e.key.lo,
+                   allOnes.aux & e.key.aux};
+    }
+    const ColumnKey differ{anyOne.cls ^ allOnes.cls, anyOne.hi ^ allOnes.hi, anyOne.lo ^ allOnes.lo,
+                           anyOne.aux ^ allOnes.aux};
+    for (int digit = kKeyDigits - 1; digit >= 0; --digit) {
+        if (Digit(differ, digit) == 0)
+            continue;
+        std::fill(counts.begin(), counts.end(), 0u);
+        const auto place = [&](const SortEntry& e) {
+            const uint32_t d = Digit(e.key, digit);
+            return descending ? uint32_t(kDigitMask) - d : d;
+        };
+        for (const SortEntry& e : entries)
+            ++counts[place(e)];
+        uint32_t sum = 0;
+        for (uint32_t& count : counts)
+            sum += std::exchange(count, sum);
+        for (const SortEntry& e : entries)
+            scratch[counts[place(e)]++] = e;
+        entries.swap(scratch);
+    }
+}
+
 char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -165,35 +245,42 @@ int CompareByColumn(const ConnKey& a, const ConnKey& b, int column)
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
-                                  const std::vector<uint8_t>* shown)
+struct ConnRowArranger::Buffers
 {
-    std::vector<uint32_t> rows;
+    std::vector<SortEntry> entries;
+    std::vector<SortEntry> scratch;
+    std::vector<uint32_t> counts;
+};
+
+ConnRowArranger::ConnRowArranger() : m_buffers(std::make_unique<Buffers>()) {}
+
+ConnRowArranger::~ConnRowArranger() = default;
+
+void ConnRowArranger::Arrange(const std::vector<ConnKey>& keys, const ConnSort& sort,
+                              const std::vector<uint8_t>* shown, std::vector<uint32_t>& rows)
+{
+    rows.clear();
     rows.reserve(keys.size());
     for (uint32_t i = 0; i < keys.size(); ++i)
         if (!shown || (*shown)[i])
             rows.push_back(i);
     if (!sort.Active())
-        return rows;
-    // The keys computed once per row: the sort compares each row about log n times.
-    struct Entry
-    {
-        ColumnKey key;
-        uint32_t row;
-    };
+        return;
     const TextRanks& ranks = Ranks();
-    std::vector<Entry> entries;
-    entries.reserve(rows.size());
+    std::vector<SortEntry>& entries = m_buffers->entries;
+    entries.clear();
     for (const uint32_t row : rows)
         entries.push_back({KeyOf(keys[row], sort.column, ranks), row});
-    const bool down = sort.order == ConnSortOrder::Descending;
-    std::sort(entries.begin(), entries.end(), [down](const Entry& a, const Entry& b) {
-        if (a.key != b.key)
-            return down ? b.key < a.key : a.key < b.key;
-        return a.row < b.row;
-    });
+    RadixSort(entries, sort.order == ConnSortOrder::Descending, m_buffers->scratch, m_buffers->counts);
     for (size_t i = 0; i < entries.size(); ++i)
         rows[i] = entries[i].row;
+}
+
+std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
+                                  const std::vector<uint8_t>* shown)
+{
+    std::vector<uint32_t> rows;
+    ConnRowArranger().Arrange(keys, sort, shown, rows);
     return rows;
 }
 

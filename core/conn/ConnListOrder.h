@@ -3,6 +3,7 @@
 #include "core/conn/ConnTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,22 @@ int CompareByColumn(const ConnKey& a, const ConnKey& b, int column);
 // their table order in either direction. shown, when given, has one entry per key.
 std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
                                   const std::vector<uint8_t>* shown = nullptr);
+
+// The same, keeping its buffers from one list refresh to the next: at 100,000 rows fresh ones
+// would cost the window's thread page faults on every refresh.
+class ConnRowArranger
+{
+public:
+    ConnRowArranger();
+    ~ConnRowArranger();
+    // rows is filled anew.
+    void Arrange(const std::vector<ConnKey>& keys, const ConnSort& sort, const std::vector<uint8_t>* shown,
+                 std::vector<uint32_t>& rows);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> m_buffers;
+};
 
 // What the search field holds, matched against a row's texts without regard to (ASCII) case.
 class ConnSearch

@@ -205,7 +205,7 @@ void CConnView::UpdateArrangement()
 {
     CListRowModel* rows = List()->RowModel();
     if (m_sort.Active() || !m_search.Empty())
-        rows->SetArranger([this] { return ArrangedRows(); });
+        rows->SetArranger([this](std::vector<uint32_t>& order) { ArrangeRows(order); });
     else if (rows->Arranged())
         rows->SetArranger(nullptr);
     if (m_sort.Active())
@@ -216,20 +216,22 @@ void CConnView::UpdateArrangement()
         List()->SetSortIndicator(-1, Qt::AscendingOrder);
 }
 
-std::vector<uint32_t> CConnView::ArrangedRows()
+void CConnView::ArrangeRows(std::vector<uint32_t>& order)
 {
     const CListRowModel* rows = List()->RowModel();
     const int count = rows->GetRowCount();
     m_arrangeKeys.resize(size_t(count));
     for (int row = 0; row < count; ++row)
         m_arrangeKeys[size_t(row)] = UnpackKey(rows->GetPayload(row));
-    if (m_search.Empty())
-        return ArrangeRows(m_arrangeKeys, m_sort);
+    if (m_search.Empty()) {
+        m_arranger.Arrange(m_arrangeKeys, m_sort, nullptr, order);
+        return;
+    }
     m_arrangeShown.resize(size_t(count));
     const bool convert = m_model.Settings().convertPorts;
     for (size_t row = 0; row < m_arrangeKeys.size(); ++row)
         m_arrangeShown[row] = m_search.Matches(m_arrangeKeys[row], convert, &m_portNames, &m_zoneNames);
-    return ArrangeRows(m_arrangeKeys, m_sort, &m_arrangeShown);
+    m_arranger.Arrange(m_arrangeKeys, m_sort, &m_arrangeShown, order);
 }
 
 QString CConnView::SelectionText() const

@@ -183,7 +183,7 @@ private:
     void SetSearchText(const QString& text);
     // Arranged rows only while sorted or searching: otherwise the list is the table as it is.
     void UpdateArrangement();
-    std::vector<uint32_t> ArrangedRows();
+    void ArrangeRows(std::vector<uint32_t>& order);
 
     Registry& m_reg;
     IpHelper& m_ipHelper;
@@ -207,6 +207,7 @@ private:
     QLineEdit* m_pSearch = nullptr;
     std::vector<ConnKey> m_arrangeKeys; // scratch of the arranger, kept for its capacity
     std::vector<uint8_t> m_arrangeShown;
+    ConnRowArranger m_arranger;
 
     // Close Connection's worker, made for each command so that it closes with the rights and in
     // the network namespace that the window's thread has at that moment.

@@ -335,7 +335,7 @@ void CListRowModel::Arrange()
     m_shownAt.clear();
     if (!m_arranger)
         return;
-    m_order = m_arranger();
+    m_arranger(m_order);
     m_shownAt.assign(m_rows.size(), -1);
     size_t kept = 0;
     for (const uint32_t row : m_order) {

@@ -67,7 +67,8 @@ public:
 
     // The rows to show, in the order to show them, as row indices; null shows every row in order.
     // Asked again at the end of each batch that inserted or removed rows, and by Rearrange.
-    using RowArranger = std::function<std::vector<uint32_t>()>;
+    // It fills an empty vector, whose capacity is kept from the last time.
+    using RowArranger = std::function<void(std::vector<uint32_t>& order)>;
     void SetArranger(RowArranger arranger);
     // What the arranger decides may have changed (its order or its choice of rows).
     void Rearrange();

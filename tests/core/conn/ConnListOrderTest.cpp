@@ -2,8 +2,11 @@
 
 #include "core/conn/AddressText.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,45 @@ TEST(ArrangeRows, LeavesOutTheRowsNotShownInEitherOrder)
     const std::vector<uint8_t> shown = {1, 0, 1, 1, 0, 1};
     EXPECT_EQ(ArrangeRows(Rows(), {}, &shown), (std::vector<uint32_t>{0, 2, 3, 5}));
     EXPECT_EQ(ArrangeRows(Rows(), {ColLocalPort, kUp}, &shown), (std::vector<uint32_t>{0, 5, 2, 3}));
+}
+
+// Many rows of both families with few distinct values per field, so that every digit of the key
+// decides somewhere and ties are plenty: the order must be the stable comparison sort's.
+TEST(ArrangeRows, ManyRowsAgreeWithAStableSortByTheComparison)
+{
+    std::mt19937 random(7);
+    const auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    std::vector<ConnKey> keys;
+    for (int i = 0; i < 3000; ++i) {
+        ConnKey key;
+        key.udp = uint8_t(pick(2));
+        key.state = key.udp ? kListen : 1 + pick(12);
+        key.localPort = NetPort(uint16_t(pick(3) * 30000 + pick(3)));
+        key.remotePort = NetPort(uint16_t(pick(4) << pick(16)));
+        if (pick(2)) {
+            key.family = IpFamily::V6;
+            for (const size_t byte : {0, 7, 8, 15}) {
+                key.localAddr6[byte] = uint8_t(pick(3) * 100);
+                key.remoteAddr6[byte] = uint8_t(pick(3) * 100);
+            }
+            key.scopeId = pick(3) * 70000;
+        } else {
+            key.localAddr = V4(pick(2) ? "10.0.0.2" : "192.168.3.1") + (pick(3) << 24);
+            key.remoteAddr = pick(3) << pick(32);
+        }
+        keys.push_back(key);
+    }
+    for (int column = 0; column < ConnColumnCount; ++column) {
+        for (const ConnSortOrder order : {kUp, kDown}) {
+            std::vector<uint32_t> expected(keys.size());
+            std::iota(expected.begin(), expected.end(), 0u);
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+                const int c = CompareByColumn(keys[a], keys[b], column);
+                return order == kUp ? c < 0 : c > 0;
+            });
+            EXPECT_EQ(ArrangeRows(keys, {column, order}), expected) << column << " " << int(order);
+        }
+    }
 }
 
 TEST(ArrangeRows, TellsApartIpv6AddressesOnTwoInterfaces)
