@@ -5,8 +5,10 @@
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace corvale {
@@ -180,6 +182,64 @@ TEST_F(ListRowModelTest, BatchSendsOneLayoutChangeAndKeepsSelectionByRow)
     ASSERT_TRUE(selection.currentIndex().isValid());
     EXPECT_EQ(model.GetPayload(selection.currentIndex().row()).words[0], 1500u);
     EXPECT_EQ(selection.currentIndex().column(), 1);
+}
+
+// The arranger shows the rows with even keys, highest key first; its slips (a row twice, one past
+// the end) are left out.
+TEST_F(ListRowModelTest, ArrangerPicksAndOrdersTheShownRowsAndTheSelectionFollowsThemByRow)
+{
+    Fill(20);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(6, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(model.index(6, 1), QItemSelectionModel::NoUpdate);
+    const auto shownKeys = [&] {
+        std::vector<uint64_t> keys;
+        for (int shown = 0; shown < model.rowCount(); ++shown)
+            keys.push_back(model.index(shown, 0).data().toString().section(':', 0, 0).toULongLong());
+        return keys;
+    };
+
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.SetArranger([&](std::vector<uint32_t>& order) {
+        std::vector<std::pair<uint64_t, uint32_t>> even;
+        for (int row = 0; row < model.GetRowCount(); ++row)
+            if (model.GetPayload(row).words[0] % 2 == 0)
+                even.push_back({model.GetPayload(row).words[0], uint32_t(row)});
+        std::sort(even.rbegin(), even.rend());
+        for (const auto& [key, row] : even)
+            order.push_back(row);
+        if (!order.empty())
+            order.push_back(order.front());
+        order.push_back(uint32_t(model.GetRowCount()));
+    });
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(shownKeys(), (std::vector<uint64_t>{18, 16, 14, 12, 10, 8, 6, 4, 2, 0}));
+    EXPECT_EQ(model.ShownRow(6), 6);
+    EXPECT_EQ(model.ShownRow(7), -1);
+    EXPECT_EQ(model.RowOfShown(0), 18);
+    EXPECT_EQ(model.RowOfShown(10), -1);
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.RowOfShown(selection.selectedRows().front().row()), 6);
+    EXPECT_EQ(model.RowOfShown(selection.currentIndex().row()), 6);
+
+    // Edits outside a batch are the arranger's to place: each is a layout change of its own.
+    model.InsertRow(0, Key(30));
+    model.DeleteRow(model.GetRowCount() - 1); // key 19, not shown
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(layout.count(), 3);
+    EXPECT_EQ(shownKeys(), (std::vector<uint64_t>{30, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0}));
+    EXPECT_EQ(model.GetPayload(model.RowOfShown(selection.currentIndex().row())).words[0], 6u);
+    model.SetText(model.RowOfShown(1), 2, "stored");
+    EXPECT_EQ(model.index(1, 2).data().toString(), "stored");
+
+    // Back to every row in order; the selection stays on its row.
+    model.SetArranger(nullptr);
+    EXPECT_FALSE(model.Arranged());
+    EXPECT_EQ(model.rowCount(), 20);
+    EXPECT_EQ(model.GetPayload(selection.currentIndex().row()).words[0], 6u);
+    EXPECT_EQ(model.ShownRow(3), 3);
 }
 
 TEST_F(ListRowModelTest, BatchOfDataChangesOnlySendsOneDataChange)
