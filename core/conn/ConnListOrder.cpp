@@ -162,6 +162,27 @@ uint32_t Digit(const ColumnKey& key, int digit)
     return uint32_t(field >> shift & kDigitMask);
 }
 
+// One pass of a stable LSD radix sort: entries by the digit that digitOf gives, 0 first.
+template <class Entry, class DigitOf>
+void RadixPass(std::vector<Entry>& entries, std::vector<Entry>& scratch, std::vector<uint32_t>& counts,
+               bool descending, DigitOf digitOf)
+{
+    scratch.resize(entries.size());
+    counts.assign(kDigitValues, 0u);
+    const auto place = [&](const Entry& e) {
+        const uint32_t d = digitOf(e);
+        return descending ? uint32_t(kDigitMask) - d : d;
+    };
+    for (const Entry& e : entries)
+        ++counts[place(e)];
+    uint32_t sum = 0;
+    for (uint32_t& count : counts)
+        sum += std::exchange(count, sum);
+    for (const Entry& e : entries)
+        scratch[counts[place(e)]++] = e;
+    entries.swap(scratch);
+}
+
 // A stable sort by key, least significant digit first, skipping the digits that every entry
 // shares: a refresh sorts the whole list, and ports or states need one or two passes where a
 // comparison sort needs about log n of them. Entries start in table order, which ties keep.
@@ -170,8 +191,6 @@ void RadixSort(std::vector<SortEntry>& entries, bool descending, std::vector<Sor
 {
     if (entries.size() < 2)
         return;
-    scratch.resize(entries.size());
-    counts.resize(kDigitValues);
     // The bits that differ somewhere, per field, in one pass: a digit without any is skipped.
     ColumnKey anyOne{};
     ColumnKey allOnes{~0u, ~uint64_t(0), ~uint64_t(0), ~0u};
@@ -182,22 +201,47 @@ void RadixSort(std::vector<SortEntry>& entries, bool descending, std::vector<Sor
     }
     const ColumnKey differ{anyOne.cls ^ allOnes.cls, anyOne.hi ^ allOnes.hi, anyOne.lo ^ allOnes.lo,
                            anyOne.aux ^ allOnes.aux};
-    for (int digit = kKeyDigits - 1; digit >= 0; --digit) {
-        if (Digit(differ, digit) == 0)
-            continue;
-        std::fill(counts.begin(), counts.end(), 0u);
-        const auto place = [&](const SortEntry& e) {
-            const uint32_t d = Digit(e.key, digit);
-            return descending ? uint32_t(kDigitMask) - d : d;
-        };
-        for (const SortEntry& e : entries)
-            ++counts[place(e)];
-        uint32_t sum = 0;
-        for (uint32_t& count : counts)
-            sum += std::exchange(count, sum);
-        for (const SortEntry& e : entries)
-            scratch[counts[place(e)]++] = e;
-        entries.swap(scratch);
+    for (int digit = kKeyDigits - 1; digit >= 0; --digit)
+        if (Digit(differ, digit) != 0)
+            RadixPass(entries, scratch, counts, descending,
+                      [digit](const SortEntry& e) { return Digit(e.key, digit); });
+}
+
+// Keys whose value fits 48 bits beside a 16-bit class (every column but IPv6 addresses) sort as
+// one word: entries of 16 bytes instead of 40, the passes moving less than half the memory.
+struct NarrowEntry
+{
+    uint64_t key;
+    uint32_t row;
+};
+constexpr int kNarrowValueBits = 48;
+constexpr int kNarrowDigits = 64 / kDigitBits;
+
+bool Narrow(const ColumnKey& key, uint64_t& narrow)
+{
+    if (key.hi != 0 || key.aux != 0 || key.lo >> kNarrowValueBits != 0 || key.cls > kDigitMask)
+        return false;
+    narrow = uint64_t(key.cls) << kNarrowValueBits | key.lo;
+    return true;
+}
+
+void RadixSort(std::vector<NarrowEntry>& entries, bool descending, std::vector<NarrowEntry>& scratch,
+               std::vector<uint32_t>& counts)
+{
+    if (entries.size() < 2)
+        return;
+    uint64_t anyOne = 0;
+    uint64_t allOnes = ~uint64_t(0);
+    for (const NarrowEntry& e : entries) {
+        anyOne |= e.key;
+        allOnes &= e.key;
+    }
+    const uint64_t differ = anyOne ^ allOnes;
+    for (int digit = 0; digit < kNarrowDigits; ++digit) {
+        const int shift = digit * kDigitBits;
+        if ((differ >> shift & kDigitMask) != 0)
+            RadixPass(entries, scratch, counts, descending,
+                      [shift](const NarrowEntry& e) { return uint32_t(e.key >> shift & kDigitMask); });
     }
 }
 
@@ -247,6 +291,8 @@ int CompareByColumn(const ConnKey& a, const ConnKey& b, int column)
 
 struct ConnRowArranger::Buffers
 {
+    std::vector<NarrowEntry> narrow;
+    std::vector<NarrowEntry> narrowScratch;
     std::vector<SortEntry> entries;
     std::vector<SortEntry> scratch;
     std::vector<uint32_t> counts;
@@ -267,13 +313,30 @@ void ConnRowArranger::Arrange(const std::vector<ConnKey>& keys, const ConnSort& 
     if (!sort.Active())
         return;
     const TextRanks& ranks = Ranks();
-    std::vector<SortEntry>& entries = m_buffers->entries;
-    entries.clear();
+    const bool descending = sort.order == ConnSortOrder::Descending;
+    Buffers& b = *m_buffers;
+    b.narrow.clear();
+    bool narrow = true;
+    for (const uint32_t row : rows) {
+        uint64_t key = 0;
+        if (!Narrow(KeyOf(keys[row], sort.column, ranks), key)) {
+            narrow = false;
+            break;
+        }
+        b.narrow.push_back({key, row});
+    }
+    if (narrow) {
+        RadixSort(b.narrow, descending, b.narrowScratch, b.counts);
+        for (size_t i = 0; i < b.narrow.size(); ++i)
+            rows[i] = b.narrow[i].row;
+        return;
+    }
+    b.entries.clear();
     for (const uint32_t row : rows)
-        entries.push_back({KeyOf(keys[row], sort.column, ranks), row});
-    RadixSort(entries, sort.order == ConnSortOrder::Descending, m_buffers->scratch, m_buffers->counts);
-    for (size_t i = 0; i < entries.size(); ++i)
-        rows[i] = entries[i].row;
+        b.entries.push_back({KeyOf(keys[row], sort.column, ranks), row});
+    RadixSort(b.entries, descending, b.scratch, b.counts);
+    for (size_t i = 0; i < b.entries.size(); ++i)
+        rows[i] = b.entries[i].row;
 }
 
 std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
