@@ -1,7 +1,7 @@
 #include "core/conn/ConnLogSettings.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace corvale {
@@ -24,7 +24,8 @@ bool ReadWholeText(Registry& reg, const std::string& key, const std::string& nam
     if (rc != 0)
         return false;
     // The text ends at a stored terminator, as one written with its NUL has it.
-    text.assign(buffer.data(), ::strnlen(buffer.data(), size));
+    const auto end = buffer.begin() + std::min<size_t>(size, buffer.size());
+    text.assign(buffer.begin(), std::find(buffer.begin(), end, '\0'));
     return true;
 }
 
