@@ -575,7 +575,8 @@ TEST_F(CommandRules, SendToPingNeedsATcpRow)
     EXPECT_EQ(frame.ViewFrame()->CurrentNumber(), VIEW_PING);
 }
 
-TEST_F(CommandRules, CommandsOfLaterPartsAreInTheMenusAndDisabled)
+// Every command has its dialog now; these wait for a selected row of their view.
+TEST_F(CommandRules, CommandsOfASelectionAreInTheMenusAndDisabledWithoutOne)
 {
     CMainFrame& frame = Start();
     for (int id : {ID_CONN_PROPERTY, ID_PING_TO_TRACER, ID_TRACER_TO_PING}) {
