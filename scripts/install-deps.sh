@@ -11,13 +11,13 @@ run_packages=(
     qt6-qpa-plugins qt6-wayland libqt6svg6 xdg-utils fontconfig fonts-dejavu-core
     libasound2-dev libasound2-plugins
     libnl-3-dev libnl-route-3-dev libnl-3-200 libnl-route-3-200
-    netbase
+    netbase librsvg2-bin
 )
 test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     iproute2 iputils-ping procps python3 locales alsa-utils
     xvfb xauth trayer openbox imagemagick hyperfine xdotool x11-utils
-    librsvg2-bin desktop-file-utils libglib2.0-bin clang-format git
+    desktop-file-utils appstream libglib2.0-bin clang-format git
     clang-14 libclang-rt-14-dev libcap2-bin
     isc-dhcp-client dnsmasq-base dbus-daemon
 )

@@ -1,5 +1,8 @@
 #include "core/conn/ConnSettingsTable.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace corvale {
 
 ConnSettingsTable::ConnSettingsTable(ConnSettings& settings, ConnColors& colors, ConnViewOptions& options)
@@ -73,10 +76,19 @@ void ConnSettingsTable::WriteSheetValues(Registry& reg, ConnSheetValues run) con
 
 std::string ConnSettingsTable::DefaultSoundFile(const std::string& programDir)
 {
-    std::string path = programDir;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path + kDefaultSoundFileName;
+    namespace fs = std::filesystem;
+    std::string beside = programDir;
+    if (!beside.empty() && beside.back() != '/')
+        beside += '/';
+    beside += kDefaultSoundFileName;
+    // A build tree has the sound beside the program, an installation under its share directory;
+    // with neither there the build tree's name stays, so that the failure names a real place.
+    std::error_code ec;
+    if (fs::exists(beside, ec))
+        return beside;
+    const fs::path installed =
+        (fs::path(programDir) / kInstalledSoundDir / kDefaultSoundFileName).lexically_normal();
+    return fs::exists(installed, ec) ? installed.string() : beside;
 }
 
 void ConnSettingsTable::Read(Registry& reg, const std::string& programDir)

@@ -16,6 +16,8 @@ inline constexpr const char* kConnFilterEnabledValue = "Filter.Enabled";
 inline constexpr const char* kConnSoundFileValue = "General.Sound File";
 inline constexpr const char* kConnNotifyValue = "Monitor.Notify";
 inline constexpr const char* kDefaultSoundFileName = "beep.wav";
+// Where an installation keeps the sound, from the program's directory.
+inline constexpr const char* kInstalledSoundDir = "../share/corvale/sounds";
 // The refresh and highlight times that the settings sheet accepts, in seconds.
 inline constexpr int32_t kConnMinSeconds = 1;
 inline constexpr int32_t kConnMaxSeconds = 120;
@@ -42,9 +44,11 @@ public:
     ConnSettingsTable(ConnSettings& settings, ConnColors& colors, ConnViewOptions& options);
 
     // Reads every value, writing the defaults of missing ones back. A missing or empty sound file
-    // becomes programDir followed by "beep.wav" and is stored at once.
+    // becomes DefaultSoundFile(programDir) and is stored at once.
     void Read(Registry& reg, const std::string& programDir);
 
+    // The bundled "beep.wav": beside the program, else in the installation's share directory,
+    // else (neither there) the name beside the program.
     static std::string DefaultSoundFile(const std::string& programDir);
 
     // The names of one run, in the order the sheet writes them; WriteSheetValues writes them so.

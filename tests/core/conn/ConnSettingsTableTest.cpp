@@ -4,6 +4,8 @@
 #include "platform/TempDir.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -89,6 +91,25 @@ TEST_F(ConnSettingsTableTest, MissingOrEmptySoundFileBecomesTheProgramDirectorys
         EXPECT_EQ(Stored("General.Sound File"), "/usr/lib/corvale/beep.wav");
         Store("General.Sound File", REG_SZ, "");
     }
+}
+
+TEST_F(ConnSettingsTableTest, BundledSoundIsFoundBesideTheProgramOrInTheInstallationsShare)
+{
+    namespace fs = std::filesystem;
+    const fs::path bin = m_dir.Path() / "prefix" / "bin";
+    const fs::path shared = m_dir.Path() / "prefix" / "share" / "corvale" / "sounds" / "beep.wav";
+    const auto touch = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "RIFF";
+    };
+    fs::create_directories(bin);
+    EXPECT_EQ(ConnSettingsTable::DefaultSoundFile(bin.string()), (bin / "beep.wav").string())
+        << "neither there";
+    touch(shared);
+    EXPECT_EQ(ConnSettingsTable::DefaultSoundFile(bin.string()), shared.string()) << "installed";
+    EXPECT_EQ(ConnSettingsTable::DefaultSoundFile(bin.string() + "/"), shared.string()) << "trailing slash";
+    touch(bin / "beep.wav");
+    EXPECT_EQ(ConnSettingsTable::DefaultSoundFile(bin.string()), (bin / "beep.wav").string()) << "build tree";
 }
 
 TEST_F(ConnSettingsTableTest, WriteByNameWritesThatValueOnly)

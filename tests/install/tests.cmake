@@ -1,0 +1,11 @@
+# What an installation ships, installed into a prefix of the test's own.
+if(TARGET corvale_window)
+  set(corvale_install_window gui)
+else()
+  set(corvale_install_window nogui)
+endif()
+foreach(part layout run window desktop icons)
+  add_test(NAME Install.${part}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_LIBDIR}
+                   ${corvale_install_window} ${part})
+endforeach()
