@@ -1,5 +1,6 @@
 #include "core/app/CommandLine.h"
 
+#include "core/app/JsonReports.h"
 #include "core/app/ToolCommand.h"
 #include "core/conn/ConnModel.h"
 #include "core/stats/StatReport.h"
@@ -31,7 +32,9 @@ enum LongOption
     kOptHelp,
     kOptVersion,
     kOptPing,
-    kOptTrace
+    kOptTrace,
+    kOptJson,
+    kOptProcess
 };
 
 // "-": words that are no option come back in their place (code 1); ":": a missing value answers ':'.
@@ -45,6 +48,8 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, kOptVersion},
     {"ping", required_argument, nullptr, kOptPing},
     {"trace", required_argument, nullptr, kOptTrace},
+    {"json", no_argument, nullptr, kOptJson},
+    {"process", no_argument, nullptr, kOptProcess},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -159,11 +164,18 @@ bool WriteAll(std::FILE* file, const std::string& text)
 
 // The counters that could be read go out even when a protocol's could not; that one is told and the
 // exit code says so.
-int RunStatisticsReport(IpHelper& ipHelper, std::FILE* out, std::FILE* err)
+int RunStatisticsReport(IpHelper& ipHelper, bool json, std::FILE* out, std::FILE* err)
 {
     std::string text;
     std::string error;
-    const int rc = WriteStatisticsReport(ipHelper, text, error);
+    int rc = 0;
+    if (json) {
+        std::vector<StatRowText> rows;
+        rc = ReadStatisticsRows(ipHelper, rows, error);
+        text = StatisticsJson(rows);
+    } else {
+        rc = WriteStatisticsReport(ipHelper, text, error);
+    }
     if (!WriteAll(out, text)) {
         WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(errno ? errno : EIO) + "\n");
         return kExitFailure;
@@ -206,16 +218,38 @@ private:
 
 // Every section goes out, a failed read as the failure row that the view shows for it; each failed
 // read is told on err as well, and the exit code says so.
-int RunSystemReport(IpHelper& ipHelper, std::FILE* out, std::FILE* err)
+int RunSystemReport(IpHelper& ipHelper, bool json, std::FILE* out, std::FILE* err)
 {
     PieceWriter writer(out);
     std::vector<std::string> failures;
-    WriteSystemReport(ipHelper, writer.Out(), failures);
+    if (json) {
+        SysRefresh refresh = FullSystemRefresh();
+        refresh.Run(ipHelper);
+        failures = SystemReadFailures(refresh.tables);
+        writer.Out()(SystemJson(refresh, failures));
+    } else {
+        WriteSystemReport(ipHelper, writer.Out(), failures);
+    }
     if (!writer.Finish(err))
         return kExitFailure;
     for (const std::string& failure : failures)
         WriteAll(err, "corvale: " + failure + "\n");
     return failures.empty() ? kExitOk : kExitFailure;
+}
+
+int RunConnectionsJson(IpHelper& ipHelper, const CommandLineOptions& options, std::FILE* out, std::FILE* err)
+{
+    std::string text;
+    std::string error;
+    if (ConnectionsJson(ipHelper, {options.tcp, options.udp, options.process}, text, error) != 0) {
+        WriteAll(err, error);
+        return kExitFailure;
+    }
+    if (!WriteAll(out, text)) {
+        WriteAll(err, "corvale: writing the report failed: " + FormatSystemError(errno ? errno : EIO) + "\n");
+        return kExitFailure;
+    }
+    return kExitOk;
 }
 
 } // namespace
@@ -264,6 +298,8 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
     std::string pingOption;         // the first of -n, -s, -t as typed
     std::string traceOption;        // -m as typed
     std::string timeoutOption;      // -w as typed
+    std::string jsonOption;         // --json as typed
+    std::string processOption;      // --process as typed
     std::string error;
     bool report = false;
     bool onlyTcp = false;
@@ -327,6 +363,14 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
         case kOptPing:
         case kOptTrace:
             options.host = optarg;
+            break;
+        case kOptJson:
+            options.json = true;
+            jsonOption = word;
+            break;
+        case kOptProcess:
+            options.process = true;
+            processOption = word;
             break;
         case 'n':
             if (!ReadNumber(optarg, word, kPacketCountRange, options.ping.packetCount, error))
@@ -393,6 +437,16 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv)
         return Invalid("'" + traceOption + "' belongs to --trace");
     if (!timeoutOption.empty() && mode != kOptPing && mode != kOptTrace)
         return Invalid("'" + timeoutOption + "' belongs to --ping and --trace");
+    if (!jsonOption.empty() && mode == 0)
+        return Invalid("'" + jsonOption + "' belongs to --report, --ping and --trace");
+    // The owners are a field of the JSON rows: the text report's columns stay as they are.
+    if (!processOption.empty() && (!report || options.report != CommandLineOptions::ConnectionsReport))
+        return Invalid("'" + processOption + "' belongs to --report connections");
+    if (!processOption.empty() && jsonOption.empty())
+        return Invalid("'" + processOption + "' needs --json");
+    // JSON gives ports as numbers; their service names belong to the text report.
+    if (options.convert && !jsonOption.empty())
+        return Invalid("'--convert' does not go with '" + jsonOption + "'");
     if (mode == 0) {
         options.action = CommandLineOptions::Gui;
         return options;
@@ -427,11 +481,11 @@ std::string UsageText()
         return "(" + RangeText(range) + ", default " + std::to_string(value) + ")";
     };
     return "Usage: corvale [window options]\n"
-           "       corvale --report connections [--tcp | --udp] [--convert]\n"
-           "       corvale --report statistics\n"
-           "       corvale --report system\n"
-           "       corvale --ping HOST [-n COUNT] [-s SIZE] [-t TTL] [-w TIMEOUT]\n"
-           "       corvale --trace HOST [-m MAXHOPS] [-w TIMEOUT]\n"
+           "       corvale --report connections [--tcp | --udp] [--convert | --json [--process]]\n"
+           "       corvale --report statistics [--json]\n"
+           "       corvale --report system [--json]\n"
+           "       corvale --ping HOST [-n COUNT] [-s SIZE] [-t TTL] [-w TIMEOUT] [--json]\n"
+           "       corvale --trace HOST [-m MAXHOPS] [-w TIMEOUT] [--json]\n"
            "       corvale -h | --help | -V | --version\n"
            "\n"
            "Without a report the window opens (in builds that have it).\n"
@@ -467,6 +521,11 @@ std::string UsageText()
            "  -m MAXHOPS            the hop limit " +
            bounds(kMaxHopsRange, tracer.maxHops) +
            "\n"
+           "  --json                one JSON document instead of the lines: numbers as numbers, a\n"
+           "                        missing value as null; connections carry inode, uid, user and the\n"
+           "                        TCP bytes sent (acknowledged) and received, always read with --json\n"
+           "  --process             with --report connections --json: each socket's owning process\n"
+           "                        (pid, process), null where it may not be seen\n"
            "  -h, --help            this text\n"
            "  -V, --version         the program's version\n"
            "  --                    the end of the options\n"
@@ -506,9 +565,11 @@ int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::F
         return WriteAll(out, "corvale " CORVALE_VERSION "\n") ? kExitOk : kExitFailure;
     case CommandLineOptions::Report: {
         if (options.report == CommandLineOptions::StatisticsReport)
-            return RunStatisticsReport(ipHelper, out, err);
+            return RunStatisticsReport(ipHelper, options.json, out, err);
         if (options.report == CommandLineOptions::SystemReport)
-            return RunSystemReport(ipHelper, out, err);
+            return RunSystemReport(ipHelper, options.json, out, err);
+        if (options.json)
+            return RunConnectionsJson(ipHelper, options, out, err);
         // The rows come in pieces of a few hundred kilobytes, each written at once.
         PieceWriter writer(out);
         std::string error;
@@ -519,9 +580,9 @@ int RunCommandLine(const CommandLineOptions& options, IpHelper& ipHelper, std::F
         return writer.Finish(err) ? kExitOk : kExitFailure;
     }
     case CommandLineOptions::Ping:
-        return RunPingCommand(options.host, options.ping, out, err) ? kExitOk : kExitFailure;
+        return RunPingCommand(options.host, options.ping, options.json, out, err) ? kExitOk : kExitFailure;
     case CommandLineOptions::Trace:
-        return RunTraceCommand(options.host, options.tracer, out, err) ? kExitOk : kExitFailure;
+        return RunTraceCommand(options.host, options.tracer, options.json, out, err) ? kExitOk : kExitFailure;
     case CommandLineOptions::Invalid:
         WriteAll(err, "corvale: " + options.error + "\n" + UsageText());
         return kExitUsage;

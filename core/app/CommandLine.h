@@ -35,6 +35,8 @@ struct CommandLineOptions
     bool tcp = true;
     bool udp = true;
     bool convert = false;
+    bool json = false;    // --json: one JSON document instead of the text form
+    bool process = false; // --process: the connections' owning processes (with --json)
     // The host of --ping or --trace and the run's settings: the panes' defaults, changed by the
     // options given (-w sets both timeouts).
     std::string host;

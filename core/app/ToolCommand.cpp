@@ -1,13 +1,16 @@
 #include "core/app/ToolCommand.h"
 
 #include "core/tools/IcmpDatagram.h"
+#include "core/tools/PingStats.h"
 #include "core/tools/ToolSession.h"
 #include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <iterator>
+#include <optional>
 
 namespace corvale {
 namespace {
@@ -100,16 +103,38 @@ class LineSink : public ToolRowSink
 {
 public:
     using AnswerTest = bool (*)(const ToolRow& row);
-    LineSink(std::FILE* out, ToolSession& session, AnswerTest answered)
-        : m_out(out), m_session(session), m_answered(answered)
+    // With json the rows go into a document that Json finishes and WriteJson writes at the end.
+    LineSink(std::FILE* out, ToolSession& session, AnswerTest answered, bool json, const char* tool,
+             const std::string& host)
+        : m_out(out), m_session(session), m_answered(answered), m_json(json)
     {
+        if (m_json)
+            m_document.BeginObject()
+                .Key("tool")
+                .String(tool)
+                .Key("host")
+                .String(host)
+                .Key("rows")
+                .BeginArray();
     }
 
     void RowAdded(size_t, const ToolRow&) override {}
     void RowDone(size_t, const ToolRow& row) override
     {
         m_anyAnswer = m_anyAnswer || m_answered(row);
-        Write(ToolRowLine(row));
+        if (m_json)
+            AppendToolRowJson(m_document, row);
+        else
+            Write(ToolRowLine(row));
+    }
+
+    bool IsJson() const { return m_json; }
+    // The document after its rows, for the run's end.
+    JsonWriter& Json() { return m_document; }
+    void WriteJson()
+    {
+        m_document.EndObject();
+        Write(m_document.Text());
     }
 
     void Write(const std::string& text)
@@ -134,6 +159,8 @@ private:
     std::FILE* m_out;
     ToolSession& m_session;
     AnswerTest m_answered;
+    bool m_json;
+    JsonWriter m_document;
     bool m_anyAnswer = false;
     int m_error = 0;
 };
@@ -165,6 +192,32 @@ bool Prepare(ToolSession& session, const std::string& text, bool takeTargetName,
         return false;
     }
     return true;
+}
+
+const char* TraceEndName(TraceEnd end)
+{
+    switch (end) {
+    case TraceEnd::Done:
+        return "done";
+    case TraceEnd::HopLimit:
+        return "hopLimit";
+    case TraceEnd::Stopped:
+        return "stopped";
+    case TraceEnd::Failed:
+        break;
+    }
+    return "failed";
+}
+
+// A whole decimal number, nothing else.
+std::optional<uint64_t> WholeNumber(const std::string& text)
+{
+    uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, rc] = std::from_chars(text.data(), end, number);
+    if (text.empty() || rc != std::errc() || stop != end)
+        return std::nullopt;
+    return number;
 }
 
 std::string TraceEndText(TraceEnd end, int32_t maxHops)
@@ -200,14 +253,26 @@ std::string ToolRowLine(const ToolRow& row)
     return line;
 }
 
-bool RunPingCommand(const std::string& host, const PingSettings& settings, std::FILE* out, std::FILE* err)
+void AppendToolRowJson(JsonWriter& json, const ToolRow& row)
+{
+    json.BeginObject();
+    json.Key("number").Number(WholeNumber(row[ColRequest]));
+    json.Key("address").String(row[ColAddress]);
+    json.Key("hostName").String(row[ColHostName]);
+    json.Key("message").String(row[ColMessage]);
+    json.Key("roundTripMs").Number(WholeNumber(row[ColTime]));
+    json.EndObject();
+}
+
+bool RunPingCommand(const std::string& host, const PingSettings& settings, bool json, std::FILE* out,
+                    std::FILE* err)
 {
     ToolSession session(ToolKind::Ping);
     ResolvedHost resolved;
     if (!Prepare(session, host, settings.resolveNames, ReplyTimeoutMs(settings.timeoutSec), settings.ttl,
                  settings.dontFragment, resolved, err))
         return false;
-    LineSink sink(out, session, IsEchoReply);
+    LineSink sink(out, session, IsEchoReply, json, "ping", host);
     PingStats stats;
     {
         StopSignals signals;
@@ -215,6 +280,18 @@ bool RunPingCommand(const std::string& host, const PingSettings& settings, std::
                           [&stats](const PingStats& ended) { stats = ended; });
         signals.Attach(session);
         session.Join();
+    }
+    if (sink.IsJson()) {
+        const bool replied = stats.HasReply() && stats.receivedCount > 0;
+        JsonWriter& summary = sink.Json().EndArray().Key("summary").BeginObject();
+        summary.Key("sent").Number(stats.sentCount).Key("received").Number(stats.receivedCount);
+        summary.Key("lossPercent").Number(PingLossPercent(stats));
+        summary.Key("minMs").Number(replied ? std::optional(uint64_t(stats.minRttMs)) : std::nullopt);
+        summary.Key("avgMs").Number(replied ? std::optional(PingAverageRttMs(stats)) : std::nullopt);
+        summary.Key("maxMs").Number(replied ? std::optional(uint64_t(stats.maxRttMs)) : std::nullopt);
+        summary.EndObject();
+        sink.WriteJson();
+        return sink.Finish(err) && sink.AnyAnswer();
     }
     // Without a reply the summary ends in a space where the times would follow.
     std::string summary = PingSummaryText(stats);
@@ -224,14 +301,15 @@ bool RunPingCommand(const std::string& host, const PingSettings& settings, std::
     return sink.Finish(err) && sink.AnyAnswer();
 }
 
-bool RunTraceCommand(const std::string& host, const TracerSettings& settings, std::FILE* out, std::FILE* err)
+bool RunTraceCommand(const std::string& host, const TracerSettings& settings, bool json, std::FILE* out,
+                     std::FILE* err)
 {
     ToolSession session(ToolKind::Tracer);
     ResolvedHost resolved;
     if (!Prepare(session, host, false, ReplyTimeoutMs(settings.timeoutSec), kTracerOpenTtl,
                  kTracerDontFragment, resolved, err))
         return false;
-    LineSink sink(out, session, IsAnswer);
+    LineSink sink(out, session, IsAnswer, json, "trace", host);
     TraceEnd end = TraceEnd::Stopped;
     {
         StopSignals signals;
@@ -240,7 +318,13 @@ bool RunTraceCommand(const std::string& host, const TracerSettings& settings, st
         signals.Attach(session);
         session.Join();
     }
-    sink.Write(TraceEndText(end, settings.maxHops));
+    if (sink.IsJson()) {
+        sink.Json().EndArray().Key("end").String(TraceEndName(end));
+        sink.Json().Key("endText").String(TraceEndText(end, settings.maxHops));
+        sink.WriteJson();
+    } else {
+        sink.Write(TraceEndText(end, settings.maxHops));
+    }
     return sink.Finish(err) && sink.AnyAnswer();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shared/JsonWriter.h"
 #include "core/tools/ToolRow.h"
 #include "core/tools/ToolSettings.h"
 
@@ -13,10 +14,20 @@ namespace corvale {
 // run while it lasts (a second one acts as it would without us); the summary still goes out.
 // Failures to start go to err. True when an answer came: for ping an echo reply, for the tracer an
 // answer at any hop.
-bool RunPingCommand(const std::string& host, const PingSettings& settings, std::FILE* out, std::FILE* err);
-bool RunTraceCommand(const std::string& host, const TracerSettings& settings, std::FILE* out, std::FILE* err);
+// With json the rows are kept and one document goes out at the end instead: {"tool","host","rows":
+// [{"number","address","hostName","message","roundTripMs"}]} and for ping "summary" (sent, received,
+// lossPercent, minMs, avgMs, maxMs; the times null without a reply), for the tracer "end" (done,
+// hopLimit, stopped, failed) with "endText", the line the text form ends with.
+bool RunPingCommand(const std::string& host, const PingSettings& settings, bool json, std::FILE* out,
+                    std::FILE* err);
+bool RunTraceCommand(const std::string& host, const TracerSettings& settings, bool json, std::FILE* out,
+                     std::FILE* err);
 
 // A row's five texts in list order, separated by tabs (empty ones stay as empty fields).
 std::string ToolRowLine(const ToolRow& row);
+
+// A row as a JSON object: the number and round trip as numbers (the round trip null where the row
+// has none), the other texts as strings.
+void AppendToolRowJson(JsonWriter& json, const ToolRow& row);
 
 } // namespace corvale

@@ -46,10 +46,18 @@ std::string StatReportText(const std::vector<StatRowText>& rows)
 
 int WriteStatisticsReport(IpHelper& ip, std::string& text, std::string& error)
 {
+    std::vector<StatRowText> rows;
+    const int rc = ReadStatisticsRows(ip, rows, error);
+    text = StatReportText(rows);
+    return rc;
+}
+
+int ReadStatisticsRows(IpHelper& ip, std::vector<StatRowText>& rows, std::string& error)
+{
     StatRead read;
     read.wanted.fill(true);
     read.Read(ip);
-    text = StatReportText(StatRowsOf(read));
+    rows = StatRowsOf(read);
     int first = 0;
     for (int p = 0; p < StatProtocolCount; ++p) {
         const int rc = read.result[size_t(p)];

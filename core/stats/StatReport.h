@@ -17,6 +17,10 @@ std::vector<StatRowText> StatRowsOf(const StatRead& read);
 // description and its value, separated by tabs, each line ending in "\n".
 std::string StatReportText(const std::vector<StatRowText>& rows);
 
+// Reads all four blocks into the rows of those that could be read. A block that cannot be read is
+// told in error as below; the answer is as below.
+int ReadStatisticsRows(IpHelper& ip, std::vector<StatRowText>& rows, std::string& error);
+
 // Reads all four blocks and puts the report of those that could be read into text. A block that cannot
 // be read is left out and told in error, one line each ("corvale: reading the ICMP statistics failed:
 // ..."); the answer is the first such read's errno value, or 0.

@@ -7,8 +7,10 @@ namespace {
 
 constexpr uint64_t kPercent = 100;
 
+} // namespace
+
 // In whole numbers: received ÷ sent × 100 in floating point truncates 29 of 100 to 28.
-uint64_t LossPercent(const PingStats& stats)
+uint64_t PingLossPercent(const PingStats& stats)
 {
     if (stats.sentCount == 0)
         return 0;
@@ -16,7 +18,10 @@ uint64_t LossPercent(const PingStats& stats)
     return kPercent - received * kPercent / stats.sentCount;
 }
 
-} // namespace
+uint64_t PingAverageRttMs(const PingStats& stats)
+{
+    return stats.HasReply() && stats.receivedCount > 0 ? stats.totalRttMs / stats.receivedCount : 0;
+}
 
 void PingStats::AddReply(uint32_t roundTripMs)
 {
@@ -31,11 +36,11 @@ void PingStats::AddReply(uint32_t roundTripMs)
 std::string PingSummaryText(const PingStats& stats)
 {
     std::string text = "Packets (Out / In / Loss): " + std::to_string(stats.sentCount) + "; " +
-                       std::to_string(stats.receivedCount) + "; " + std::to_string(LossPercent(stats)) +
+                       std::to_string(stats.receivedCount) + "; " + std::to_string(PingLossPercent(stats)) +
                        "%; ";
     if (stats.HasReply() && stats.receivedCount > 0)
         text += "Times (Min / Avg / Max): " + std::to_string(stats.minRttMs) + "/" +
-                std::to_string(stats.totalRttMs / stats.receivedCount) + "/" + std::to_string(stats.maxRttMs);
+                std::to_string(PingAverageRttMs(stats)) + "/" + std::to_string(stats.maxRttMs);
     return text;
 }
 

@@ -25,5 +25,9 @@ struct PingStats
 // "Packets (Out / In / Loss): 4; 4; 0%; Times (Min / Avg / Max): 0/1/3"; without a reply the text
 // ends after "%; ". Loss and average are truncated towards zero; a run that sent nothing lost nothing.
 std::string PingSummaryText(const PingStats& stats);
+// The summary's figures: the loss in whole percent of the requests sent (0 for none), the mean
+// round trip in whole ms (0 without a reply).
+uint64_t PingLossPercent(const PingStats& stats);
+uint64_t PingAverageRttMs(const PingStats& stats);
 
 } // namespace corvale

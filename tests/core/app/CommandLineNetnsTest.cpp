@@ -1,5 +1,6 @@
 // The command-line report against the real kernel: inside a namespace of its own with known sockets,
 // `corvale --report connections` must list what `ss -tan4` and `ss -uan4` list there.
+#include "JsonLines.h"
 #include "netns/NetnsFixture.h"
 #include "netns/SsTable.h"
 #include "netns/TestSockets.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <locale>
@@ -232,6 +234,163 @@ TEST_F(CommandLineNetns, OneProtocolAndServiceNames)
     EXPECT_EQ(std::vector<std::string>(udpOnly.begin() + 5, udpOnly.end()), expectedUdp);
 }
 
+// Each JSON row as the text report writes its line (null as N/A), then inode, uid, user, bytes sent
+// and received, pid and process ("-" where the row has no such field, null as "null").
+constexpr const char* kConnectionsScript = R"(
+import json, sys
+doc = json.load(open(sys.argv[1], 'rb'))
+assert doc['report'] == 'connections'
+def text(v):
+    return 'null' if v is None else str(v)
+for r in doc['connections']:
+    assert r['protocol'] in ('TCP', 'UDP') and r['family'] in ('IPv4', 'IPv6')
+    assert type(r['localPort']) is int and type(r['inode']) is int and type(r['uid']) is int
+    assert type(r['user']) is str and type(r['state']) is str and type(r['localAddress']) is str
+    assert (r['remoteAddress'] is None) == (r['remotePort'] is None)
+    assert r['remotePort'] is None or type(r['remotePort']) is int
+    for k in ('bytesSent', 'bytesReceived'):
+        assert r[k] is None or type(r[k]) is int
+    assert r['protocol'] == 'TCP' or r[k] is None
+    assert ('pid' in r) == ('process' in r)
+    assert r.get('pid') is None or type(r['pid']) is int
+    ends = [r['localAddress'], str(r['localPort']),
+            'N/A' if r['remoteAddress'] is None else r['remoteAddress'],
+            'N/A' if r['remotePort'] is None else str(r['remotePort'])]
+    line = '%8s, %14s, %12s, %14s, %12s, %8s' % tuple([r['protocol']] + ends + [r['state']])
+    extra = [text(r['inode']), text(r['uid']), r['user'], text(r['bytesSent']), text(r['bytesReceived']),
+             text(r['pid']) if 'pid' in r else '-', text(r['process']) if 'process' in r else '-']
+    print(line + '\t' + '\t'.join(extra))
+)";
+
+struct JsonRow
+{
+    std::string line; // as the text report writes it
+    std::vector<std::string> extra;
+};
+
+std::vector<JsonRow> JsonRows(const std::string& document)
+{
+    int status = -1;
+    const std::string out = JsonLines(document, kConnectionsScript, status);
+    EXPECT_EQ(status, 0) << document;
+    std::vector<JsonRow> rows;
+    for (const std::string& line : Lines(out)) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() != 8) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        rows.push_back({fields[0], std::vector<std::string>(fields.begin() + 1, fields.end())});
+    }
+    return rows;
+}
+
+// The inode of each socket as `ss -e` shows it, keyed by its line in the text report's form.
+uint64_t SsInode(const std::string& ssLine)
+{
+    const size_t at = ssLine.find(" ino:");
+    return at == std::string::npos ? 0 : std::stoull(ssLine.substr(at + 5));
+}
+
+// The JSON report holds the text report's rows in its order, with the kernel's inode and uid for
+// each socket, root's name, and TCP byte counts where the kernel keeps them.
+TEST_F(CommandLineNetns, JsonRowsAreTheTextReportsRows)
+{
+    for (const std::vector<std::string>& choice : {std::vector<std::string>{}, {"--tcp"}, {"--udp"}}) {
+        int status = -1;
+        std::vector<std::string> textOptions = choice;
+        const std::vector<std::string> text = Lines(Report(textOptions, status));
+        ASSERT_EQ(status, 0);
+        std::vector<std::string> jsonOptions = choice;
+        jsonOptions.push_back("--json");
+        const std::string document = Report(jsonOptions, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 1) << "one document, one line";
+        const std::vector<JsonRow> rows = JsonRows(document);
+        ASSERT_GE(text.size(), 5u);
+        ASSERT_EQ(rows.size(), text.size() - 5) << document;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].line, text[i + 5]);
+            EXPECT_EQ(rows[i].extra[1], "0") << rows[i].line;    // uid: the test runs as root
+            EXPECT_EQ(rows[i].extra[2], "root") << rows[i].line; // its name
+            EXPECT_EQ(rows[i].extra[5], "-") << "no owner without --process";
+            const bool tcp = rows[i].line.find("TCP,") != std::string::npos;
+            // The closed ends (time-wait, the orphaned FIN_WAIT2) have no inode and no counts; every
+            // other TCP socket has both.
+            const bool closed = rows[i].line.ends_with("TIME_WAIT") || rows[i].line.ends_with("FIN_WAIT2");
+            EXPECT_EQ(rows[i].extra[0] == "0", closed) << rows[i].line;
+            EXPECT_EQ(rows[i].extra[3] == "null", !tcp || closed) << rows[i].line;
+        }
+    }
+
+    // The inodes are the kernel's: the same set as ss -e lists.
+    int status = -1;
+    std::vector<uint64_t> expected;
+    for (const char* flags : {"-Htane4", "-Huane4"}) {
+        for (const std::string& line : Lines(m_ns->Exec({"ss", flags}, &status)))
+            expected.push_back(SsInode(line));
+    }
+    std::vector<uint64_t> got;
+    for (const JsonRow& row : JsonRows(Report({"--json"}, status)))
+        got.push_back(std::stoull(row.extra[0]));
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+}
+
+// The sockets opened here belong to this process: --process names it with its pid and comm.
+TEST_F(CommandLineNetns, ProcessNamesTheTestAsTheListenersOwner)
+{
+    std::string comm;
+    std::getline(std::ifstream("/proc/self/comm"), comm);
+    int status = -1;
+    const std::vector<JsonRow> rows = JsonRows(Report({"--json", "--process"}, status));
+    ASSERT_EQ(status, 0);
+    const std::string listener =
+        "     TCP,      127.0.0.1,           21,            N/A,          N/A,   LISTEN";
+    const std::string udp = "     UDP,        0.0.0.0,         5353,            N/A,          N/A,   LISTEN";
+    size_t found = 0;
+    for (const JsonRow& row : rows) {
+        if (row.line == listener || row.line == udp) {
+            ++found;
+            EXPECT_EQ(row.extra[5], std::to_string(getpid())) << row.line;
+            EXPECT_EQ(row.extra[6], comm) << row.line;
+        }
+        // A time-wait socket has no descriptor, so no process.
+        if (row.line.ends_with("TIME_WAIT")) {
+            EXPECT_EQ(row.extra[5], "null");
+        }
+    }
+    EXPECT_EQ(found, 2u);
+}
+
+// The system report's rows as JSON: the text lines, the number null where the text leaves it empty.
+TEST_F(CommandLineNetns, SystemJsonRowsAreTheTextReportsLines)
+{
+    constexpr const char* kScript = R"(
+import json, sys
+doc = json.load(open(sys.argv[1], 'rb'))
+assert doc['report'] == 'system' and doc['failures'] == []
+for r in doc['rows']:
+    assert r['number'] is None or type(r['number']) is int
+    assert all(type(r[k]) is str for k in ('section', 'description', 'value'))
+    print('%s\t%s\t%s\t%s' % (r['section'], '' if r['number'] is None else r['number'],
+                              r['description'], r['value']))
+)";
+    int status = -1;
+    const std::string text = m_ns->Exec({CORVALE_BINARY, "--report", "system"}, &status);
+    ASSERT_EQ(status, 0);
+    const std::string document = m_ns->Exec({CORVALE_BINARY, "--report", "system", "--json"}, &status);
+    ASSERT_EQ(status, 0);
+    const std::string lines = JsonLines(document, kScript, status);
+    ASSERT_EQ(status, 0) << document;
+    EXPECT_EQ(lines, text);
+    EXPECT_NE(text, "");
+}
+
 TEST(CommandLineBinary, ExitCodesOfTheProgram)
 {
     int status = -1;
@@ -243,6 +402,15 @@ TEST(CommandLineBinary, ExitCodesOfTheProgram)
     EXPECT_EQ(status, 2);
     EXPECT_EQ(NetnsFixture::Run({CORVALE_BINARY, "--frobnicate"}, &status), "");
     EXPECT_EQ(status, 2);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--json"},
+                                                 {"--report", "connections", "--process"},
+                                                 {"--report", "system", "--json", "--process"},
+                                                 {"--report", "connections", "--json", "--convert"}}) {
+        std::vector<std::string> argv = {CORVALE_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_EQ(NetnsFixture::Run(argv, &status), "") << args.back();
+        EXPECT_EQ(status, 2) << args.back();
+    }
 }
 
 TEST(CommandLineBinary, ReportNeedsNoDisplay)

@@ -180,11 +180,47 @@ TEST(CommandLine, ErrorsNameTheOffendingArgument)
         {{"--ping", "h", "-n5"}, "'-n5': the value goes in a word of its own, as '-n 5'"},
         {{"--trace", "h", "-style", "fusion"}, "the window's option '-style' does not go with --trace"},
         {{"--help", "--ping", "h"}, "'--ping' does not go with '--help'"},
+        {{"--json"}, "'--json' belongs to --report, --ping and --trace"},
+        {{"--json", "-style", "fusion"}, "'--json' belongs to --report, --ping and --trace"},
+        {{"--report", "connections", "--process"}, "'--process' needs --json"},
+        {{"--report", "statistics", "--json", "--process"}, "'--process' belongs to --report connections"},
+        {{"--ping", "h", "--json", "--process"}, "'--process' belongs to --report connections"},
+        {{"--process"}, "'--process' belongs to --report connections"},
+        {{"--report", "connections", "--json", "--convert"}, "'--convert' does not go with '--json'"},
+        {{"--report", "connections", "--json=yes"}, "'--json' takes no value"},
+        {{"--version", "--json"}, "'--json' does not go with '--version'"},
     };
     for (const auto& c : cases) {
         const CommandLineOptions options = c.args.Parse();
         EXPECT_EQ(options.action, CommandLineOptions::Invalid) << Joined(c.args);
         EXPECT_EQ(options.error, c.error) << Joined(c.args);
+    }
+}
+
+// --json goes with every report and both tools; --process with the connections' JSON only.
+TEST(CommandLine, JsonAndProcessChooseTheForm)
+{
+    using A = CommandLineOptions;
+    const struct
+    {
+        Args args;
+        A::Action action;
+        bool json;
+        bool process;
+    } cases[] = {
+        {{"--report", "connections"}, A::Report, false, false},
+        {{"--report", "connections", "--json"}, A::Report, true, false},
+        {{"--json", "--report", "connections", "--tcp", "--process"}, A::Report, true, true},
+        {{"--report", "statistics", "--json"}, A::Report, true, false},
+        {{"--report", "system", "--json"}, A::Report, true, false},
+        {{"--ping", "h", "--json", "-n", "1"}, A::Ping, true, false},
+        {{"--trace", "h", "--json"}, A::Trace, true, false},
+    };
+    for (const auto& c : cases) {
+        const A options = c.args.Parse();
+        EXPECT_EQ(options.action, c.action) << Joined(c.args) << options.error;
+        EXPECT_EQ(options.json, c.json) << Joined(c.args);
+        EXPECT_EQ(options.process, c.process) << Joined(c.args);
     }
 }
 

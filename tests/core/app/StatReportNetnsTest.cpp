@@ -1,5 +1,6 @@
 // `corvale --report statistics` against the real kernel: inside a namespace of its own, after known
 // traffic, every counter line must show what the namespace's /proc/net/snmp holds.
+#include "JsonLines.h"
 #include "netns/NetnsFixture.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,30 @@ TEST_F(StatReportNetns, EveryCounterLineShowsTheNamespacesOwnCounter)
     EXPECT_EQ(value("Discarded due to invalid port", "UDP"), "1");
     EXPECT_EQ(value("Destination unreachable messages sent", "ICMP"), "1");
     EXPECT_EQ(value("Number of interfaces", "IP"), "1") << "the namespace has its loopback only";
+}
+
+// The JSON form holds the text report's lines, each counter's value a JSON number where it is one.
+TEST_F(StatReportNetns, JsonCountersAreTheTextReportsLines)
+{
+    constexpr const char* kScript = R"(
+import json, sys
+doc = json.load(open(sys.argv[1], 'rb'))
+assert doc['report'] == 'statistics'
+for r in doc['counters']:
+    assert type(r['number']) is int and type(r['protocol']) is str and type(r['description']) is str
+    v = r['value']
+    assert type(v) is int or (type(v) is str and not v.isdigit()), r
+    print('%s\t%d\t%s\t%s' % (r['protocol'], r['number'], r['description'], v))
+)";
+    int status = -1;
+    const std::string text = m_ns->Exec({CORVALE_BINARY, "--report", "statistics"}, &status);
+    ASSERT_EQ(status, 0);
+    const std::string document = m_ns->Exec({CORVALE_BINARY, "--report", "statistics", "--json"}, &status);
+    ASSERT_EQ(status, 0);
+    const std::string lines = JsonLines(document, kScript, status);
+    ASSERT_EQ(status, 0) << document;
+    EXPECT_EQ(lines, text);
+    EXPECT_EQ(Split(lines, '\n').size(), std::size(kRows));
 }
 
 } // namespace

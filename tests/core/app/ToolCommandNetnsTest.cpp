@@ -2,6 +2,7 @@
 // loopback of both families, a neighbour behind a veth (link-local with its zone too), silent
 // addresses, a router that reports unreachable, a route the client refuses; Ctrl+C and SIGTERM while
 // a run waits; the usage errors and the failures to start.
+#include "JsonLines.h"
 #include "netns/NetnsFixture.h"
 
 #include <algorithm>
@@ -483,6 +484,92 @@ TEST_F(ToolCommandNetns, AFailedWriteEndsTheRun)
     ASSERT_TRUE(program.Finish(kStopLimit));
     EXPECT_EQ(program.status, 1);
     EXPECT_EQ(program.err, "corvale: writing the output failed: No space left on device\n");
+}
+
+// The JSON form of a run: its rows and summary as lines of the text form (a null round trip as the
+// empty field), so that they read as the text run does; the script checks the JSON types.
+constexpr const char* kToolScript = R"(
+import json, sys
+doc = json.load(open(sys.argv[1], 'rb'))
+assert doc['tool'] in ('ping', 'trace') and type(doc['host']) is str
+for r in doc['rows']:
+    assert type(r['number']) is int and (r['roundTripMs'] is None or type(r['roundTripMs']) is int)
+    print('\t'.join([str(r['number']), r['address'], r['hostName'], r['message'],
+                     '' if r['roundTripMs'] is None else str(r['roundTripMs'])]))
+if doc['tool'] == 'ping':
+    s = doc['summary']
+    assert all(type(s[k]) is int for k in ('sent', 'received', 'lossPercent'))
+    line = 'Packets (Out / In / Loss): %d; %d; %d%%;' % (s['sent'], s['received'], s['lossPercent'])
+    if s['avgMs'] is None:
+        assert s['minMs'] is None and s['maxMs'] is None
+    else:
+        assert s['minMs'] <= s['avgMs'] <= s['maxMs']
+        line += ' Times (Min / Avg / Max): %d/%d/%d' % (s['minMs'], s['avgMs'], s['maxMs'])
+    print(line)
+else:
+    assert doc['end'] in ('done', 'hopLimit', 'stopped', 'failed')
+    print(doc['end'] + '\t' + doc['endText'])
+)";
+
+// With --json a run writes one document at its end with the same rows, summary and exit code as the
+// text run: the round trips as numbers (null for a time-out), the loss and times as numbers.
+TEST_F(ToolCommandNetns, JsonRunsHoldTheTextRunsRowsAndSummary)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> fixed; // the lines whose every field a second run repeats
+        const char* last;
+    } cases[] = {
+        {{"--ping", "10.93.7.1", "-w", "1", "-n", "2"},
+         1,
+         {"1\t\t\tTimeout by receiving\t", "2\t\t\tTimeout by receiving\t"},
+         "Packets (Out / In / Loss): 2; 0; 100%;"},
+        {{"--trace", "10.93.7.1", "-w", "1", "-m", "2"},
+         1,
+         {"1\t\t\tTimeout by receiving\t", "2\t\t\tTimeout by receiving\t"},
+         "hopLimit\tTracer: hop limit reached after 2 hops"},
+        {{"--trace", "10.93.9.1"}, 0, {}, "done\tTracer: Done"},
+        {{"--ping", "127.0.0.1", "-n", "3"},
+         0,
+         {},
+         "Packets (Out / In / Loss): 3; 3; 0%; Times (Min / Avg / Max): "},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Joined(c.args);
+        const auto text = Run(c.args);
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const auto json = Run(args);
+        EXPECT_EQ(json->status, c.status) << name << json->err;
+        EXPECT_EQ(text->status, c.status) << name << text->err;
+        EXPECT_EQ(std::count(json->out.begin(), json->out.end(), '\n'), 1) << json->out;
+        int status = -1;
+        const std::vector<std::string> lines = Lines(JsonLines(json->out, kToolScript, status));
+        ASSERT_EQ(status, 0) << json->out;
+        const std::vector<std::string> textLines = Lines(text->out);
+        ASSERT_EQ(lines.size(), textLines.size()) << name << json->out;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().starts_with(c.last)) << name << lines.back();
+        if (std::string(c.last).starts_with("Packets")) {
+            EXPECT_TRUE(textLines.back().starts_with(c.last)) << name << textLines.back();
+        }
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (!c.fixed.empty()) {
+                EXPECT_EQ(lines[i], c.fixed[i]) << name;
+                EXPECT_EQ(lines[i], textLines[i]) << name;
+                continue;
+            }
+            // Answered rows: all but the round trip as the text run's, the round trip a number.
+            const std::vector<std::string> fields = Fields(lines[i]);
+            std::vector<std::string> textFields = Fields(textLines[i]);
+            ASSERT_EQ(fields.size(), 5u) << lines[i];
+            EXPECT_TRUE(IsNumber(fields[4])) << lines[i];
+            textFields[4] = fields[4];
+            EXPECT_EQ(fields, textFields) << name;
+        }
+    }
 }
 
 // Usage errors need no namespace: exit 2, the reason and the usage on the standard error.
