@@ -341,6 +341,31 @@ TEST_F(CommandLineNetns, JsonRowsAreTheTextReportsRows)
     EXPECT_EQ(got, expected);
 }
 
+// A connection that carried a known number of bytes shows them at both ends: the sender's count is
+// what the peer acknowledged, its SYN included (as ss -ti shows bytes_acked), the receiver's what came.
+TEST_F(CommandLineNetns, JsonTrafficCountsTheBytesSent)
+{
+    constexpr size_t kBytes = 1000;
+    const std::string data(kBytes, 'x');
+    // m_keep[3] is the client of the connection to port 8080, m_keep[4] its accepted end.
+    ASSERT_EQ(write(m_keep[3].Get(), data.data(), data.size()), ssize_t(kBytes));
+    std::string sent, received;
+    for (int i = 0; i < 100 && received != std::to_string(kBytes); ++i) {
+        int status = -1;
+        for (const JsonRow& row : JsonRows(Report({"--json", "--tcp"}, status))) {
+            if (!row.line.ends_with("ESTABLISHED"))
+                continue;
+            if (row.line.ends_with(" 8080, ESTABLISHED")) // the client: its remote port
+                sent = row.extra[3];
+            else
+                received = row.extra[4];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(sent, std::to_string(kBytes + 1));
+    EXPECT_EQ(received, std::to_string(kBytes));
+}
+
 // The sockets opened here belong to this process: --process names it with its pid and comm.
 TEST_F(CommandLineNetns, ProcessNamesTheTestAsTheListenersOwner)
 {
