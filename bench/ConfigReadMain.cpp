@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvale_config_read READ...: the configuration table reads the program makes, one per READ,
 // sorted, through LinuxIpHelper, in the current network namespace; for routes_vs_ip.sh to time
 // against ip as whole processes. Each read's row count goes to standard output.

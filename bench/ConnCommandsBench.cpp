@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands over every row of a big connections list (100,000 rows: 90,000 TCP connections, 10,000
 // UDP sockets) through the fake IpHelper, shown offscreen, with the tables read on the worker as
 // the kernel's are. Measured: the longest time the window's thread is kept from its event loop

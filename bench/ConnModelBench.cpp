@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection refresh at server sizes: unchanged tables, and 1% of the connections replaced on
 // every refresh. Time per row should stay flat from 1,000 to 100,000 rows.
 

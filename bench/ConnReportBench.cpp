@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections report's rows at server sizes, as the log and the command line write them: time
 // per row should stay flat from 1,000 to 100,000 rows. With conversion, ports repeat as they do on
 // a busy server: a few services, and client ports spread over the whole ephemeral range (tens of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
 // replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
 // thread spends per refresh, the repaint included, with the tables read in line and on the worker;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchArgs.h"
 #include "SocketLoad.h"
 #include "netns/NetnsFixture.h"

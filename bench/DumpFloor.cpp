@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvale_dump_floor DUMP...: the floor for a table read. Sends only the sock_diag dump requests
 // named, reads every reply and counts the sockets, nothing else (no parsing, sorting or output).
 //   tcp    both families in one walk of the TCP table (TCPDIAG_GETSOCK), what the TCP read sends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings hive under the loads of a start: a first start's burst of defaults, one value
 // written, one value read, on hives of 0, 1 and 12 MB (the rest of the hive belongs to other
 // programs' keys, as a shared or long-lived file has them).

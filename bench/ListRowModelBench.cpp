@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One refresh of a big connections list: ~1% of the rows deleted and as many inserted, at ascending
 // indices, inside one SetRedraw batch.
 #include "gui/widgets/CAdvListCtrl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvale_owner_read [REFRESHES]: what a refresh of the connections list with the process shown
 // reads, through LinuxIpHelper and SocketOwners, in the current network namespace: both TCP tables
 // with the inodes, uids and traffic, the processes that hold the sockets and the users' names.

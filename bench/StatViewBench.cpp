@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread's time for one refresh of the statistics view, shown offscreen.
 //
 // Over N real loopback sockets (the mixed load) in a namespace of their own (as root), through the

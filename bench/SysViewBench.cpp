@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread's time for one refresh of the system view, shown offscreen in its default mode
 // (network parameters, interfaces, routes with their details).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvale_table_read READ...: the table reads the program makes, one per READ, sorted, in the
 // current network namespace, through LinuxIpHelper; for report_vs_ss.sh to time against each other
 // as whole processes. Each read's row counts go to standard output.

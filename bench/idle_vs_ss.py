@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Idle CPU of the connections window at its default refresh (1 s) over N real sockets, against a
 peer doing the same work each second: `ss -tan` run once a second. The two run in alternating
 blocks, never at the same time (concurrent dumps contend on the kernel's bucket locks): the window

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times two whole commands in turn (A B, B A, A B, ...) and prints the median per-round ratio A/B
 of wall time and of CPU time (user + system of the process and everything it waited for, from
 wait4), with the spread of the ratios. Ratios taken in one run stay meaningful on a machine whose

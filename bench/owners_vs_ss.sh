@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times a refresh of the TCP tables with their owning processes (corvale_owner_read) against
 # `ss -tanp` over SOCKETS loopback TCP sockets held by HOLDERS processes, in a network namespace
 # with a TCP table of its own. Whole processes, A and B in turn, median of the per-round ratios

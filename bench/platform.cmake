@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Table reads over real sockets in a namespace of their own (needs root).
 corvale_bench(bench_table_read TableReadBench.cpp SocketLoad.cpp ${CMAKE_SOURCE_DIR}/tests/netns/NetnsFixture.cpp)
 

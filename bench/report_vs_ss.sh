@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `corvale --report connections` against `ss` and against the floor (the dump requests alone,
 # corvale_dump_floor) over real loopback sockets: a realistic mix (corvale_socket_load --mixed) in
 # a network namespace with a TCP and UDP table of its own, at each count; then the same namespace

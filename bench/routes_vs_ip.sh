@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the routing table reads (corvale_config_read routes, routes6) against `ip route show table
 # main` of the same family, over COUNT routes of each family through a gateway in a network
 # namespace of their own (added with ip -batch), at each count. Whole processes, A and B in turn,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The list's row model and the connections view, offscreen.
 if(TARGET corvale_gui)
   corvale_bench(bench_list_row_model ListRowModelBench.cpp LIBS corvale_gui)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target that carries the language level, warnings and sanitizers.
 add_library(corvale_options INTERFACE)
 target_compile_features(corvale_options INTERFACE cxx_std_20)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a desktop needs to list and show the program: its entry, the software-centre metainfo and the
 # icons, the PNG sizes rendered from the SVG at build time.
 set(CORVALE_APP_ID example.brimwell.corvale)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Corvale into build/ (or $CORVALE_BUILD_DIR); arguments go to CMake's
 # configure step, e.g. -DCORVALE_BUILD_TESTS=OFF.
 set -euo pipefail

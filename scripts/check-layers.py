@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when an include runs against the layers: platform/ < core/ < gui/, Qt only in gui/, the
 system's networking and sound headers only in platform/, and no two files including each other."""
 import os

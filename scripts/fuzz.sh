@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz harnesses of tests/fuzz (clang, libFuzzer with ASan and UBSan; only the core and
 # the harnesses) into build-fuzz/ and runs each for the given seconds over its seed corpus; a crash,
 # leak, hang, undefined behaviour or broken invariant in any of them fails the run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that Corvale needs. Idempotent and non-interactive; runs as root, or
 # through sudo otherwise.
 #   install-deps.sh --run   what building and running the program need

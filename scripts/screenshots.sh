@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the program under Xvfb (with trayer as the notification area) against the live system, with a
 # settings hive of its own, and writes pictures of the window, its views and menus to
 # <build>/screenshots/. Usage: scripts/screenshots.sh [build-dir]   (default: build)

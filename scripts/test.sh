@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test; arguments go to ctest. Tests against the real kernel need
 # root (they make their own network namespaces); without it they are skipped and say why.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/conn/ConnModel.h"
 
 #include "core/conn/ConnModelErrors.h"

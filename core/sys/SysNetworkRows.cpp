@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network parameters and adapter sections.
 #include "core/sys/SysRowWriter.h"
 #include "core/sys/SysRows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface, route and ARP sections, and the address look-up they share.
 #include "core/conn/AddressText.h"
 #include "core/conn/IpAddress.h"

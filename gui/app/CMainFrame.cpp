@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/CMainFrame.h"
 
 #include "core/app/MenuResources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/GuiMain.h"
 
 #include "gui/app/CCorvaleApp.h"

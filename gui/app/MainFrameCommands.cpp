@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's own commands: view switching, toggles, rule files, help.
 #include "core/app/HelpTopics.h"
 #include "core/shared/CommandIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options sheet, run at log-on and the about box.
 #include "core/app/AutostartEntry.h"
 #include "core/app/HelpTopics.h"

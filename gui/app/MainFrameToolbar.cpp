@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's toolbar: 14 slots, captions on or off, drop-down arrows for the three views.
 #include "core/app/MenuResources.h"
 #include "gui/app/AppIcons.h"

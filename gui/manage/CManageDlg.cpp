@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/manage/CManageDlg.h"
 
 #include "gui/manage/CMessageLog.h"

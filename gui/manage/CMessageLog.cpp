@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/manage/CMessageLog.h"
 
 #include "core/conn/TimeText.h"

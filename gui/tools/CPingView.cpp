@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/tools/CPingView.h"
 
 #include "core/app/MenuResources.h"

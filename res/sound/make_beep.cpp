@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the alarm sound: a short two-tone chime, 16-bit mono PCM at 22050 Hz.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ALSA output device for tests that plays in real time, as a sound card does: it takes frames
 // into a ring of the configured size, consumes them at the stream's rate once started, underruns
 // when it runs dry, and forgets what it had not played when it is stopped. Every frame it has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: the input's NUL-separated words after the program's name. A verdict comes with
 // a reason exactly when it is a refusal, the same words give the same verdict again (getopt keeps
 // state between calls), and the window gets only words that were given, in their order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings hive's text: whatever parses, written back and parsed again, gives the same keys and
 // values, and every key and value is found again by its name.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The echo answers the ICMP sockets receive: no field is read past the received length (the input
 // lies in a buffer of exactly its size), an accepted message is an echo reply or an error report
 // from the datagram's source, and the datagram socket's form of a message (its IP header stripped)

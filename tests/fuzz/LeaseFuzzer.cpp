@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DHCP clients' lease files: no more leases than blocks, a lease never obtained after it
 // expires, and a lease read from a reply or a KEY=VALUE file always has its address and file time.
 #include "FuzzCheck.h"

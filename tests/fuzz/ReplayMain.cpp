@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a harness once over each input given, files or folders of files, without libFuzzer: the seed
 // corpus and the saved regressions replayed as ordinary tests by any compiler.
 #include <algorithm>

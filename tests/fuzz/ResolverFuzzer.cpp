@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // resolv.conf and hosts texts: every name server read is an address text that reads back as itself,
 // and a canonical host name is one of the text's words.
 #include "FuzzCheck.h"

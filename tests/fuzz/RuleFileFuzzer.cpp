@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rule files: whatever rules a text gives, written as a rule file and read back, are the same list.
 #include "FuzzCheck.h"
 #include "core/conn/RuleFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services file: no more entries than lines, and a name found by protocol text is the one found
 // by the protocol's number.
 #include "FuzzCheck.h"

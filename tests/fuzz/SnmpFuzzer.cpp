@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's counter texts: a block read by name holds as many values as names, each record
 // field is its block's value of that name, and every record read fails exactly when its block does;
 // the snmp6 counters are added all or none.

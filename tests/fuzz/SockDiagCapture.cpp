@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records real sock_diag replies as the seed corpus of the sockdiag harness: in a network namespace
 // of its own (root only), a few sockets of every kind the tables show, then the dumps and lookups
 // the program sends, each datagram of the kernel's answers written to a file of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sock_diag replies: one datagram read by each of the three readers, as answers to the request that
 // its first message answers (so that the readers look past the sequence and port checks). Errors are
 // errno values, rows have table states, and the readers agree on what they share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV headers: the header read from memory is the one OpenFile reads from a file of the same bytes.
 #include "FuzzCheck.h"
 #include "core/shared/WavePlayer.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a prefix of its own and checks one part of what a packager ships:
 #   check-install.sh BUILD LIBDIR gui|nogui layout|run|window|desktop|icons
 # LIBDIR is the configured library directory below the prefix (lib, or a multiarch one); a build

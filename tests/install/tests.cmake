@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation ships, installed into a prefix of the test's own.
 if(TARGET corvale_window)
   set(corvale_install_window gui)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxAdapters.h"
 #include "platform/LinuxIpHelper.h"

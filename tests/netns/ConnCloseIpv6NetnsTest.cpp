@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing connections of both families through the model over the real tables. A monitor rule on a
 // port, run by the refresh, closes the connections that the rule names (IPv4, IPv4-mapped, loopback,
 // global and link-local IPv6), by their local or their remote port, and nothing else: not the

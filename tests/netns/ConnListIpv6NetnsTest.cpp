@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections list over the real tables of both families: every row that the model gives the
 // list is a socket that ss lists in the namespace, with the texts of its columns, and the other way
 // round, through a first refresh, through sockets coming and going, and with the IPv6 rows switched

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connection logging against the real kernel: the logger's thread, started inside a namespace with
 // sockets of every kind in both families, appends one block per signal holding a line for every
 // socket that ss lists there, in the connections report's format with CR LF line ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections report of both families against the real kernel: `corvale --report connections`
 // run in a namespace with sockets of every kind prints a line for each socket that ss lists there,
 // the IPv6 lines after the IPv4 ones of their protocol, their address columns widened to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections report against the real kernel: sockets that share a port (SO_REUSEPORT
 // listeners, UDP sockets bound to one port) are sockets of their own, and the report lists each of
 // them, as `ss` does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connections view closing real connections: by a monitor rule and by Close Connection.
 #include "core/conn/AddressText.h"
 #include "core/conn/RuleFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The echo exchange against the real kernel: a client, a router and a host in namespaces of their
 // own, over IPv4 and IPv6, over the raw socket (as root) and the datagram socket (as an
 // unprivileged user in a child), with iputils ping in the same namespace as the oracle of the round

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface names of scope ids against ip in a namespace of known links: each index gives the name
 // that ip lists for it there, a renamed link its new name, and a deleted one its index in decimal.
 #include "netns/NetnsFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netns/LinuxIpHelperFixture.h"
 #include "netns/SsTable.h"
 #include "netns/TestSockets.h"

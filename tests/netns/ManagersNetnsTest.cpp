@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route and ARP cache managers over the kernel, in a namespace of the test's own, with ip as
 // the oracle: what the log says is what the tables hold, and a refused field changes nothing.
 #include "core/manage/ArpManager.h"

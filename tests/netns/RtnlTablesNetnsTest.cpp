@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netns/IpOracle.h"
 #include "netns/NetnsFixture.h"
 #include "platform/LinuxIpHelper.h"

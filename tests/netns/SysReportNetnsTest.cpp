@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvale --report system` against the real kernel: inside a namespace of its own with known links,
 // addresses, routes and neighbours, the report must list what `ip` lists there.
 #include "netns/NetnsFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ping and tracer loops against the real kernel: a client, three routers in a chain and a host,
 // each in a namespace of its own, over IPv4 and IPv6.
 #include "core/conn/AddressText.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests against the real kernel, each inside network namespaces of its own. corvale_netns holds the
 # namespace fixture and socket helpers for every test program that needs them.
 add_library(corvale_netns STATIC netns/NetnsFixture.cpp netns/TestSockets.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry as the desktop reads it: desktop-file-validate is the oracle for the file, and
 // GLib's launcher (gio launch, what GNOME's session uses) for the program it starts.
 #include "platform/Autostart.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 corvale_test(SockDiagTest platform/SockDiagTest.cpp)
 corvale_test(SystemErrorTest platform/SystemErrorTest.cpp)
 corvale_test(RegFileTest platform/RegFileTest.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line report against the real kernel: inside a namespace of its own with known sockets,
 // `corvale --report connections` must list what `ss -tan4` and `ss -uan4` list there.
 #include "JsonLines.h"

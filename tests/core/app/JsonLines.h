@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The program's JSON read by Python's own parser: a script turns the document into lines that a test

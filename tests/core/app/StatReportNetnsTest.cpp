@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvale --report statistics` against the real kernel: inside a namespace of its own, after known
 // traffic, every counter line must show what the namespace's /proc/net/snmp holds.
 #include "JsonLines.h"

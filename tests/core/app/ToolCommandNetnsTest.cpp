@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvale --ping` and `corvale --trace` as a user runs them, inside namespaces of the test's own:
 // loopback of both families, a neighbour behind a veth (link-local with its zone too), silent
 // addresses, a router that reports unreachable, a route the client refuses; Ctrl+C and SIGTERM while

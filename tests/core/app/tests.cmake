@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shell's window-free parts.
 corvale_test(test_app_options core/app/AppOptionsTest.cpp core/app/AutostartEntryTest.cpp)
 corvale_test(test_shortcut_table core/app/ShortcutTableTest.cpp core/app/ShortcutCommandsTest.cpp)

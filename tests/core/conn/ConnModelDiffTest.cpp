@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnModel against the literal reference: the same random sequences of tables, rule changes and
 // commands drive both, and every row operation, item and counter must agree step by step.
 

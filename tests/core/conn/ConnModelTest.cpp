@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConnModelFixture.h"
 #include "ReferenceConnModel.h"
 #include "core/conn/ConnModelErrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the model that the window's thread shares with workers: the table read planned on
 // one thread and made on another, the filter list's lock, the key index that maps list rows to
 // items, and closing many connections.

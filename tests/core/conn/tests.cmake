@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Connection monitoring against the fake platform.
 corvale_test(test_address_text core/conn/AddressTextTest.cpp core/conn/ConnPropertyPagesTest.cpp)
 corvale_test(test_ip_address core/conn/IpAddressTest.cpp core/conn/ConnListOrderTest.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ARP cache manager against the fake platform: the checks before a change, the entries it
 // writes and deletes, Detect's steps, and its log lines.
 #include "core/manage/ArpManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IP configuration manager against the fake platform: the lists it opens with, the entries a
 // selection picks, and the release and renew loop with its log lines.
 #include "core/manage/IpConfigManager.h"

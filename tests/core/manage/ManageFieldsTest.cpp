@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager dialogs' field readers, message fills and log entries.
 #include "core/manage/ManageFields.h"
 

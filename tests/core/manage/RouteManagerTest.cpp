@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route manager against the fake platform: the checks before a change, the rows it writes and
 // deletes, and its log lines in order.
 #include "core/manage/RouteManager.h"

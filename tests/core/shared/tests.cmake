@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shared core: settings store, text catalogs, WAV player.
 corvale_test(test_settings_store core/shared/SettingsStoreTest.cpp)
 corvale_test(test_text_catalogs core/shared/TextCatalogsTest.cpp core/shared/JsonWriterTest.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Protocol statistics against the fake platform.
 corvale_test(test_stat_model core/stats/StatModelTest.cpp)
 corvale_test(test_stat_settings_table core/stats/StatSettingsTableTest.cpp)

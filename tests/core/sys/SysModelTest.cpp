@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system view's model against the fake platform: modes, section order, flags, refresh.
 #include "core/sys/SysModel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system report's lines and failures against the fake platform.
 #include "core/sys/SysReport.h"
 

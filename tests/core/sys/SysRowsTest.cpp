@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of each section of the system view, made from recorded tables.
 #include "core/sys/SysRows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes' stored values and remembered hosts, against a hive of their own.
 #include "core/tools/ToolSettings.h"
 

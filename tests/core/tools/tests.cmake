@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Network tools: the echo exchange, ping and tracer, reports.
 corvale_test(test_tool_rows core/tools/ToolRowTest.cpp)
 corvale_test(test_tool_report core/tools/ToolReportTest.cpp)

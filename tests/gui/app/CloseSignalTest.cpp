@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the system runs it: started without arguments, ended by a signal.
 #include "core/shared/SettingsStore.h"
 #include "platform/Registry.h"

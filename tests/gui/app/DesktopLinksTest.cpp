@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the about box and the Options sheet hand to the desktop: the about box's texts, its title
 // strip and its two links; the help page of each Options page.
 #include "core/shared/CommandIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program under elevated privileges. File capabilities lend CAP_NET_ADMIN to anyone who may run
 // the file, and the toolkit loads plugins from wherever that person's environment points: the window
 // refuses them and says why, the command line (no toolkit) runs as usual. A capability granted to one

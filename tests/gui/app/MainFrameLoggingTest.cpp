@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connection logging in the program's window: File > Logging... opens its dialog, whose Browse asks
 // the frame's file dialog; logging starts with the frame as stored, and a block that cannot be
 // written is told in the status bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system view in the frame: view bar, toolbar button and drop-down, menus, shortcut, status.
 #include "core/app/MenuResources.h"
 #include "core/shared/CommandIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/MenuResources.h"
 #include "core/conn/ConnModelErrors.h"
 #include "core/shared/CommandIds.h"

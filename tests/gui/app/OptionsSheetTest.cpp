@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options sheet through the frame's command: its pages' Default and OK, what OK stores and
 // applies, the autostart entry, the audio device list and Test against a private ALSA device, and
 // the shortcuts the Keyboard page gives the frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against a hive it cannot use and rule files that are no files: it starts, says so once in
 // the status bar, and never waits without a bound. An alarm ends the test program if it hangs.
 #include "core/shared/CommandIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the system runs it, with an alarm sound on a device that does not behave: a close
 // request ends it promptly whatever the device does, and ALSA keeps quiet on standard error.
 #include "core/conn/RuleFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics view in the frame: every way to reach it and its commands through the command table.
 #include "core/app/MenuResources.h"
 #include "core/shared/CommandIds.h"

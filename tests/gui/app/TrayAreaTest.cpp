@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon on a real X server whose notification area (trayer) starts after the program, as it
 // does at log-on when the program is started from autostart.
 #include "gui/app/AppIcons.h"

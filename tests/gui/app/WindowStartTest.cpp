@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the window: the display check before the toolkit is loaded, and the toolkit's own options
 // passed on to it.
 #include "core/app/WindowModule.h"

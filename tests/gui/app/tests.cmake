@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The frame, its commands, toolbar, view bar and tray; the program's window started.
 corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp
              gui/app/MainFrameLoggingTest.cpp gui/app/OptionsSheetTest.cpp gui/app/DesktopLinksTest.cpp

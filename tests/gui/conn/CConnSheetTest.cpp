@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection settings sheet and its Monitor and Filter pages, opened through the view's
 // commands against the fake platform.
 #include "core/conn/AddressText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Logging dialog offscreen, its OK and the start-up against a hive of the test's own, and the
 // connections view waking its logger on timer ticks only.
 #include "core/conn/ConnLogSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three manager dialogs against the fake platform: their controls, the log as the user reads
 // it, the range message, Show, and the slow calls that keep the dialog responsive and let it close
 // at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system view offscreen against the fake platform: modes, failure rows, settings sheet.
 #include "gui/sys/CSysView.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ping and tracer views in the frame: their place, the commands that reach them and the
 // addresses other views send them.
 #include "ToolTestSupport.h"

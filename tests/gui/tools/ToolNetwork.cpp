@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool tests' own network: the test program's main thread enters a namespace before any test
 // runs, so that the panes' sockets, look-ups and workers (threads made from it) all live there.
 #include "ToolTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link label as the user meets it: blue and underlined, red under the mouse, the hand cursor
 // only over its text, a click on the text reported.
 #include "gui/widgets/CLinkLabel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pages every settings sheet shares (View, Colors) and the number edit with its up-down control.
 #include "fakes/RecordingMessageBoxes.h"
 #include "gui/widgets/CColorCtrl.h"

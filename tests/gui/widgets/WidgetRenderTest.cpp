@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders each widget offscreen the way a user first sees it. With CORVALE_RENDER_DIR set the pictures
 // are written there as PNG files for a look by eye; the checks below hold either way.
 #include "gui/widgets/CAdvListCtrl.h"

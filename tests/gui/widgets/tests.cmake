@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The list view base, caption strip, swatch, sheet, its shared pages and folder bar (widget tests,
 # offscreen).
 corvale_test(test_list_row_model gui/widgets/CListRowModelTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
