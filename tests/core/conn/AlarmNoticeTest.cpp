@@ -3,6 +3,7 @@
 
 #include "core/conn/AddressText.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -20,6 +21,22 @@ ConnRule RemotePortRule(uint16_t hostPort)
     rule.useRemotePort = true;
     rule.remotePort = NetPort(hostPort);
     return rule;
+}
+
+// A case's description as its name: letters and digits, each word capitalised.
+std::string CaseName(const char* what)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* c = what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
 }
 
 struct TextCase
@@ -73,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "any protocol, local address", kTcp, AnyProtocolLocalAddress(),
                         "TCP 10.0.0.1:80 \u2192 10.0.0.2:443 ESTABLISHED\nRule: Any 10.0.0.1:* \u2192 *:*"},
                     TextCase{"udp without remote end", kUdp, UdpLocalPort(),
-                             "UDP 10.0.0.1:53 \u2192 N/A LISTEN\nRule: UDP *:53 \u2192 N/A"}));
+                             "UDP 10.0.0.1:53 \u2192 N/A LISTEN\nRule: UDP *:53 \u2192 N/A"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(AlarmNoticeMarkup, OutsideTextIsEscaped)
 {
@@ -145,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimiterCase{"a late flush: the next alarm tells the held ones",
                     {{0, 1, 1}, {10, 2, 0}, {20, 3, 0}, {1500, 4, 4, 2}, {1500, 0, 0}}},
         LimiterCase{"the interval runs from the flushed notice",
-                    {{0, 1, 1}, {10, 2, 0}, {1000, 0, 2}, {1500, 3, 0}, {2000, 0, 3}}}));
+                    {{0, 1, 1}, {10, 2, 0}, {1000, 0, 2}, {1500, 3, 0}, {2000, 0, 3}}}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(AlarmNoticeLimiterDelay, FlushDelayCountsDownToTheEndOfTheInterval)
 {
