@@ -4,6 +4,7 @@
 #include "platform/LinuxIpHelper.h"
 #include "platform/NetlinkSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/netlink.h>
@@ -122,9 +123,12 @@ int LookUpRoute(uint8_t family, const void* dest, const void* src, uint32_t oif,
         size_t received = 0;
         if (int error = sock.Receive(buffer, received))
             return error;
-        int length = static_cast<int>(received);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
-             header = NLMSG_NEXT(header, length)) {
+        // The messages of the answer, each whole within what was received (NLMSG_OK in unsigned terms).
+        for (size_t offset = 0; received - offset >= sizeof(nlmsghdr);) {
+            const auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data() + offset);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > received - offset)
+                break;
+            offset += std::min<size_t>(NLMSG_ALIGN(header->nlmsg_len), received - offset);
             if (header->nlmsg_seq != request.header.nlmsg_seq || header->nlmsg_pid != sock.PortId())
                 continue;
             if (header->nlmsg_type == NLMSG_ERROR) {
