@@ -1,33 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/conn/ConnLogger.h"
 
+#include "core/shared/TextMode.h"
 #include "platform/AppendFile.h"
 #include "platform/SystemError.h"
 
 #include <ctime>
-#include <string_view>
 
 namespace corvale {
-
-namespace {
-
-// The log is a text-mode file: every "\n" reaches the disk as CR LF.
-void AppendTextMode(std::string& block, std::string_view piece)
-{
-    block.reserve(block.size() + piece.size() + piece.size() / 32);
-    for (size_t start = 0; start < piece.size();) {
-        const size_t end = piece.find('\n', start);
-        if (end == std::string_view::npos) {
-            block.append(piece.substr(start));
-            break;
-        }
-        block.append(piece.substr(start, end - start));
-        block.append("\r\n");
-        start = end + 1;
-    }
-}
-
-} // namespace
 
 ConnLogger::ConnLogger(IpHelper& ip, FilterRulesVisit filterRules, InterfaceNameCache::Source names)
     : m_ipHelper(ip), m_filterRules(std::move(filterRules)), m_names(names)
@@ -124,6 +104,7 @@ std::string ConnLogger::MakeBlock()
         passes = [this](const ConnKey& row) { return PassesLogFilter(row); };
     }
     std::string block;
+    // The log is a text-mode file: every "\n" reaches the disk as CR LF.
     WriteReportBlock([&block](const std::string& piece) { AppendTextMode(block, piece); }, now, read, convert,
                      passes, m_names);
     return block;

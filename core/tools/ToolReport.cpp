@@ -3,6 +3,7 @@
 
 #include "core/conn/AddressText.h"
 #include "core/conn/TimeText.h"
+#include "core/shared/TextMode.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemError.h"
 
@@ -41,14 +42,7 @@ constexpr ReportFileChoice kFileChoices[] = {
 class ReportFile
 {
 public:
-    void WriteString(std::string_view text)
-    {
-        for (char c : text) {
-            if (c == '\n')
-                m_bytes.push_back('\r');
-            m_bytes.push_back(c);
-        }
-    }
+    void WriteString(std::string_view text) { AppendTextMode(m_bytes, text); }
     void WriteLine(std::string_view text)
     {
         WriteString(text);
