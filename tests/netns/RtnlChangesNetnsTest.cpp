@@ -378,6 +378,43 @@ TEST_F(RtnlChangesNetns, NeighboursOfBothFamiliesAreSetAndDeletedAsIpLists)
     ASSERT_TRUE(ok);
 }
 
+// A delete names its link: the same address's entry on another link stays.
+TEST_F(RtnlChangesNetns, ANeighbourDeleteLeavesTheSameAddressOnAnotherLink)
+{
+    Ip(*m_ns, {"link", "add", "a1", "type", "veth", "peer", "name", "b1", "netns", m_peer->Name()});
+    Ip(*m_ns, {"link", "set", "a1", "up"});
+    const uint32_t a1 = Index("a1");
+    Ip(*m_ns, {"neigh", "add", "10.1.0.60", "lladdr", "02:00:00:00:00:60", "dev", "a0", "nud", "permanent"});
+    Ip(*m_ns, {"neigh", "add", "10.1.0.60", "lladdr", "02:00:00:00:00:61", "dev", "a1", "nud", "permanent"});
+    Ip(*m_ns, {"-6", "neigh", "add", "2001:db8:1::60", "lladdr", "02:00:00:00:00:60", "dev", "a0", "nud",
+               "permanent"});
+    Ip(*m_ns, {"-6", "neigh", "add", "2001:db8:1::60", "lladdr", "02:00:00:00:00:61", "dev", "a1", "nud",
+               "permanent"});
+    int result = -1;
+    MibIpNetRow key;
+    key.dwAddr = Neighbour("10.1.0.60", m_a0, kMac50, kStatic).dwAddr;
+    key.dwIndex = m_a0;
+    Inside([&] { result = m_helper.DeleteIpNetEntry(key); });
+    EXPECT_EQ(result, 0);
+    Inside([&] { result = m_helper.DeleteIpNet6Entry(Neighbour6("2001:db8:1::60", m_a0, kMac50, kStatic)); });
+    EXPECT_EQ(result, 0);
+
+    bool ok = true;
+    const std::string a1Text = std::to_string(a1);
+    const MibIpNetTable listed = IpNeighbours(*m_ns, ok);
+    EXPECT_TRUE(HasText(listed, "10.1.0.60 if " + a1Text + " hw (6)02:00:00:00:00:61 type 4"))
+        << TableText(listed);
+    EXPECT_FALSE(HasText(listed, "10.1.0.60 if " + std::to_string(m_a0) + " hw (6)02:00:00:00:00:60 type 4"))
+        << TableText(listed);
+    const MibIpNet6Table listed6 = IpNeighbours6(*m_ns, ok);
+    EXPECT_TRUE(HasText(listed6, "2001:db8:1::60 if " + a1Text + " hw (6)02:00:00:00:00:61 type 4"))
+        << TableText(listed6);
+    EXPECT_FALSE(
+        HasText(listed6, "2001:db8:1::60 if " + std::to_string(m_a0) + " hw (6)02:00:00:00:00:60 type 4"))
+        << TableText(listed6);
+    ASSERT_TRUE(ok);
+}
+
 TEST_F(RtnlChangesNetns, RefusedNeighbourChangesAnswerTheirCode)
 {
     MibIpNetRow beyondTheRow = Neighbour("10.1.0.50", m_a0, kMac50, kStatic);
