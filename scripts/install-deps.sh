@@ -21,6 +21,7 @@ test_packages=(
     desktop-file-utils appstream libglib2.0-bin clang-format git
     clang-14 libclang-rt-14-dev libcap2-bin
     isc-dhcp-client dnsmasq-base dbus-daemon
+    groff-base man-db file lintian debootstrap debian-archive-keyring
 )
 
 case "${1:-}" in

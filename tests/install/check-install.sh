@@ -25,6 +25,8 @@ layout)
     # The sound goes under share, where the program looks next to a build tree's place for it.
     has_file share/corvale/sounds/beep.wav
     [ ! -e "$prefix/bin/beep.wav" ] || fail "beep.wav is still installed into bin"
+    # Uncompressed: compressing is the packager's step.
+    has_file share/man/man1/corvale.1
     if has_gui; then
         has_file "$libdir/corvale/corvale-window.so"
         has_file share/corvale/help/index.html
