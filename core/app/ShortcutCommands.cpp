@@ -26,7 +26,7 @@ constexpr auto kCommands = std::to_array<ShortcutCommand>({
     {"File.Open", ID_FILE_OPEN, kCtrlKey, 'O'},
     {"File.Save", ID_FILE_SAVE, kCtrlKey, 'S'},
     {"File.Logging", ID_LOGGING, kCtrlKey, 'L'},
-    None("File.Exit", ID_APP_EXIT),
+    {"File.Exit", ID_APP_EXIT, kCtrlKey, 'Q'},
     {"View.Connections", ID_CONN_ALL, kAltKey, '1'},
     None("View.Connections.TCP", ID_CONN_TCP),
     None("View.Connections.UDP", ID_CONN_UDP),

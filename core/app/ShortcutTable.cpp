@@ -21,6 +21,24 @@ void AppendName(std::string& text, const char* name, const char* join)
     text += name;
 }
 
+// Keys that every desktop program answers. A stored table made before they were built in gets them
+// where the key is still free and the command has no key of its own; a user's binding keeps its key.
+constexpr AccelEntry kStandardKeys[] = {
+    {kCtrlKey, 'Q', ID_APP_EXIT},
+};
+
+// The character a virtual-key entry types with its modifiers, for finding character entries on it.
+char32_t TypedCharacter(const AccelEntry& entry)
+{
+    constexpr uint16_t kControlMask = 0x1F;
+    const bool letter = entry.key >= 'A' && entry.key <= 'Z';
+    if (!letter)
+        return 0;
+    if (entry.fVirt & FCONTROL)
+        return entry.key & kControlMask;
+    return (entry.fVirt & FSHIFT) ? entry.key : entry.key - 'A' + 'a';
+}
+
 const char* KeyName(uint16_t vk)
 {
     const VirtualKey* key = FindVirtualKey(vk);
@@ -44,12 +62,29 @@ AccelTable CShortcutTable::BuiltIn()
         {kAltKey, '4', ID_VIEW_PING},
         {kAltKey, 'S', ID_TOOL_START},
         {kAltKey, '5', ID_VIEW_TRACER},
+        kStandardKeys[0],
     };
 }
 
 bool CShortcutTable::Load(Registry& reg)
 {
-    return LoadShortcutTable(reg, m_table);
+    if (!LoadShortcutTable(reg, m_table))
+        return false;
+    AddFreeStandardKeys();
+    return true;
+}
+
+void CShortcutTable::AddFreeStandardKeys()
+{
+    for (const AccelEntry& standard : kStandardKeys) {
+        const bool keyTaken =
+            Translate(standard.fVirt & kAccelModifiers, standard.key, TypedCharacter(standard)) != 0;
+        uint8_t flags = 0;
+        uint16_t key = 0;
+        const bool commandHasKey = FindShortcut(standard.cmd, flags, key) && key != 0;
+        if (!keyTaken && !commandHasKey)
+            SetShortcut(standard.cmd, standard.fVirt, standard.key);
+    }
 }
 
 void CShortcutTable::Save(Registry& reg) const

@@ -22,7 +22,9 @@ public:
     const AccelTable& Entries() const { return m_table; }
     void Replace(AccelTable table) { m_table = std::move(table); }
 
-    // Replaces the table from "AccelTable" when it can be read; false (table kept) otherwise.
+    // Replaces the table from "AccelTable" when it can be read; false (table kept) otherwise. The
+    // standard keys (Ctrl+Q quits) join a stored table where the key is free and the command has
+    // no key; the stored value itself is not written.
     bool Load(Registry& reg);
     void Save(Registry& reg) const;
 
@@ -40,6 +42,7 @@ public:
     uint16_t Translate(uint8_t modifiers, uint16_t vk, char32_t ch) const;
 
 private:
+    void AddFreeStandardKeys();
     static std::string ComposeText(uint8_t flags, uint16_t key, const char* charJoin);
 
     AccelTable m_table;

@@ -2,6 +2,7 @@
 #include "gui/app/CMainFrame.h"
 
 #include "core/app/MenuResources.h"
+#include "core/app/WindowPlacement.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
 #include "core/shared/WavePlayer.h"
@@ -11,6 +12,7 @@
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
 #include "gui/app/DesktopNotifier.h"
+#include "gui/app/HelpLauncher.h"
 #include "gui/app/ShortcutFilter.h"
 #include "gui/app/SignalNotifier.h"
 #include "gui/conn/CConnView.h"
@@ -28,6 +30,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <vector>
 
 namespace corvale {
 
@@ -49,6 +52,20 @@ QRect DefaultGeometry()
     QRect r(0, 0, area.width() * 3 / 4, area.height() * 3 / 4);
     r.moveCenter(area.center());
     return r;
+}
+
+// The stored rectangle may name a screen that is gone or a place that is now off every screen.
+RectL OnVisibleScreen(const RectL& stored)
+{
+    std::vector<RectL> areas;
+    size_t primary = 0;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (screen == QGuiApplication::primaryScreen())
+            primary = areas.size();
+        areas.push_back(ToRect(screen->availableGeometry()));
+    }
+    return RescueWindowRect(stored, areas, primary);
 }
 
 } // namespace
@@ -86,6 +103,7 @@ bool CMainFrame::Create()
     setWindowIcon(AppIcon());
     setGeometry(DefaultGeometry());
     m_pCommands = new CommandTable(this);
+    m_pHelp = new HelpLauncher(this);
     CreateTray();
     CreateClientArea();
     ReadLayout();
@@ -187,9 +205,9 @@ void CMainFrame::ReadLayout()
 {
     const RectL current = ToRect(frameGeometry());
     const WindowLayout layout = ReadWindowLayout(m_reg, current, width());
+    const RectL r = OnVisibleScreen(layout.windowSize);
     // The rectangle the window already has needs no moving (and the decorations are not known yet).
-    if (layout.applyWindowSize && !(layout.windowSize == current)) {
-        const RectL& r = layout.windowSize;
+    if (layout.applyWindowSize && !(r == current)) {
         const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (rect.width() > 0 && rect.height() > 0) {
             move(rect.topLeft());

@@ -26,6 +26,7 @@ class CViewEx;
 class CViewFrame;
 class CommandTable;
 class FileDialog;
+class HelpLauncher;
 class IpHelper;
 class MessageBoxes;
 class Registry;
@@ -68,6 +69,8 @@ public:
     const InstanceLock& Lock() const { return m_lock; }
     // Where the help pages are; by default found beside the program.
     void SetHelpDirectory(const std::filesystem::path& dir) { m_helpDir = dir; }
+    // Opens the help pages in a browser, or in the program's own window.
+    HelpLauncher* Help() const { return m_pHelp; }
 
     int SizeType() const { return m_nSizeType; }
     bool IsMinimizedFlag() const { return m_bMinimized; }
@@ -169,6 +172,7 @@ private:
     QTimer* m_pIdleTimer = nullptr;
     ShortcutFilter* m_pShortcutFilter = nullptr;
     SignalNotifier* m_pSignals = nullptr;
+    HelpLauncher* m_pHelp = nullptr;
 
     int m_nSizeType = 0;
     bool m_bMinimized = false;

@@ -6,6 +6,7 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
+#include "gui/app/HelpLauncher.h"
 #include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
 #include "gui/conn/CDlgLogging.h"
@@ -16,7 +17,6 @@
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -242,7 +242,7 @@ void CMainFrame::OpenHelpPage(const HelpTarget& target)
     QUrl url = QUrl::fromLocalFile(QString::fromStdString((dir / target.page).string()));
     if (!target.anchor.empty())
         url.setFragment(QString::fromStdString(target.anchor));
-    QDesktopServices::openUrl(url);
+    m_pHelp->Open(url);
 }
 
 } // namespace corvale

@@ -51,8 +51,11 @@ TEST(ShortcutCommands, PageReadsTheTableAndDefaultGivesEveryDefault)
     EXPECT_EQ(editor.At(IndexOf("File.Open")), (ShortcutEditor::Pending{0x0B, 'O'}));
     EXPECT_EQ(editor.At(IndexOf("Process.Property")), (ShortcutEditor::Pending{0x03, 0x72}));
     EXPECT_EQ(editor.At(close), ShortcutEditor::Pending{});
+    EXPECT_EQ(editor.KeyText(IndexOf("File.Exit")), "Ctrl + Q");
 
+    editor.Remove(IndexOf("File.Exit"));
     editor.Default();
+    EXPECT_EQ(editor.KeyText(IndexOf("File.Exit")), "Ctrl + Q");
     EXPECT_EQ(editor.At(close), (ShortcutEditor::Pending{0x03, 0x77}));
     EXPECT_EQ(editor.KeyText(close), "F8");
     EXPECT_EQ(editor.KeyText(IndexOf("View.Connections")), "Alt + 1");

@@ -6,6 +6,7 @@
 #include "platform/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace corvale {
 namespace {
@@ -19,10 +20,10 @@ struct Press
     uint16_t command;
 };
 
-TEST(ShortcutTable, BuiltInTableTranslatesItsTwelveKeys)
+TEST(ShortcutTable, BuiltInTableTranslatesItsThirteenKeys)
 {
     const CShortcutTable table;
-    EXPECT_EQ(table.Entries().size(), 12u);
+    EXPECT_EQ(table.Entries().size(), 13u);
     const Press presses[] = {
         {"F3", 0, 0x72, 0, ID_CONN_PROPERTY},
         {"Alt+1", FALT, '1', 0, ID_CONN_ALL},
@@ -36,6 +37,8 @@ TEST(ShortcutTable, BuiltInTableTranslatesItsTwelveKeys)
         {"Alt+4", FALT, '4', 0, ID_VIEW_PING},
         {"Alt+S", FALT, 'S', 0, ID_TOOL_START},
         {"Alt+5", FALT, '5', 0, ID_VIEW_TRACER},
+        {"Ctrl+Q", FCONTROL, 'Q', 0x11, ID_APP_EXIT},
+        {"Ctrl+Shift+Q", FCONTROL | FSHIFT, 'Q', 0x11, 0},
         // Shown in the menu but not built in.
         {"F8", 0, 0x77, 0, 0},
         // Modifiers must match exactly.
@@ -81,13 +84,13 @@ TEST(ShortcutTable, SetShortcutUpdatesEveryEntryOfTheCommandOrAppends)
     CShortcutTable table;
     // Ctrl+Shift+X to the ARP section.
     table.SetShortcut(ID_SYS_ARP, 0x0F, 0x58);
-    ASSERT_EQ(table.Entries().size(), 13u);
+    ASSERT_EQ(table.Entries().size(), 14u);
     EXPECT_EQ(table.Entries().back(), (AccelEntry{0x0F, 0x58, ID_SYS_ARP}));
     EXPECT_EQ(table.Translate(FCONTROL | FSHIFT, 'X', 0), ID_SYS_ARP);
 
     // Remove on File.Open: Ctrl+O does nothing any more.
     table.SetShortcut(ID_FILE_OPEN, 0, 0);
-    EXPECT_EQ(table.Entries().size(), 13u);
+    EXPECT_EQ(table.Entries().size(), 14u);
     EXPECT_EQ(table.Translate(FCONTROL, 'O', 0), 0);
     EXPECT_EQ(table.GetShortcutText(ID_FILE_OPEN), "");
 }
@@ -142,7 +145,8 @@ TEST_F(ShortcutStore, StoredTableReplacesTheBuiltInOneAndItsRemainderIsIgnored)
     ASSERT_EQ(reg.SetValue(kRootKey, "AccelTable", REG_BINARY, stored, sizeof stored), 0);
     CShortcutTable table;
     ASSERT_TRUE(table.Load(reg));
-    ASSERT_EQ(table.Entries().size(), 2u);
+    // The two, and the free Ctrl+Q.
+    ASSERT_EQ(table.Entries().size(), 3u);
     EXPECT_EQ(table.Translate(0, 0x77, 0), ID_CLOSE_CONNECTION);
     EXPECT_EQ(table.Translate(FCONTROL, 'O', 0), 0);
     EXPECT_EQ(table.Translate(FALT, '1', 0), 0);
@@ -154,14 +158,72 @@ TEST_F(ShortcutStore, StoredTableReplacesTheBuiltInOneAndItsRemainderIsIgnored)
     EXPECT_EQ(again.Entries(), table.Entries());
 }
 
-TEST_F(ShortcutStore, TooShortTableLeavesNoShortcuts)
+TEST_F(ShortcutStore, TooShortTableLeavesNoShortcutsButTheStandardOnes)
 {
     const uint8_t stored[] = {0x0B, 0, 'O', 0};
     ASSERT_EQ(reg.SetValue(kRootKey, "AccelTable", REG_BINARY, stored, sizeof stored), 0);
     CShortcutTable table;
     ASSERT_TRUE(table.Load(reg));
-    EXPECT_TRUE(table.Entries().empty());
+    EXPECT_EQ(table.Entries(), (AccelTable{{0x0B, 'Q', ID_APP_EXIT}}));
     EXPECT_EQ(table.Translate(FCONTROL, 'O', 0), 0);
+}
+
+// Ctrl+Q joins a stored table only where the key is free and Exit has no key of its own; the
+// stored value stays as it was.
+TEST_F(ShortcutStore, CtrlQQuitsOnlyWhereTheStoredTableLeavesItFree)
+{
+    constexpr uint8_t kCtrl = FVIRTKEY | FNOINVERT | FCONTROL;
+    struct Case
+    {
+        const char* what;
+        AccelTable stored;
+        uint16_t ctrlQ;      // the command Ctrl+Q gives after loading
+        AccelTable expected; // the table after loading
+    } cases[] = {
+        {"a table from before: F5 only",
+         {{0x03, 0x74, ID_REFRESH}},
+         ID_APP_EXIT,
+         {{0x03, 0x74, ID_REFRESH}, {kCtrl, 'Q', ID_APP_EXIT}}},
+        {"Exit without a key: its entry takes Ctrl+Q",
+         {{0, 0, ID_APP_EXIT}, {0x03, 0x74, ID_REFRESH}},
+         ID_APP_EXIT,
+         {{kCtrl, 'Q', ID_APP_EXIT}, {0x03, 0x74, ID_REFRESH}}},
+        {"Ctrl+Q bound to Save keeps saving",
+         {{kCtrl, 'Q', ID_FILE_SAVE}},
+         ID_FILE_SAVE,
+         {{kCtrl, 'Q', ID_FILE_SAVE}}},
+        {"Ctrl+Q without FNOINVERT bound to Save",
+         {{FVIRTKEY | FCONTROL, 'Q', ID_FILE_SAVE}},
+         ID_FILE_SAVE,
+         {{FVIRTKEY | FCONTROL, 'Q', ID_FILE_SAVE}}},
+        {"Ctrl+Q's character bound to Save",
+         {{0, 0x11, ID_FILE_SAVE}},
+         ID_FILE_SAVE,
+         {{0, 0x11, ID_FILE_SAVE}}},
+        {"Exit on Ctrl+X keeps only that", {{kCtrl, 'X', ID_APP_EXIT}}, 0, {{kCtrl, 'X', ID_APP_EXIT}}},
+        {"Ctrl+Shift+Q elsewhere leaves Ctrl+Q free",
+         {{kCtrl | FSHIFT, 'Q', ID_FILE_SAVE}},
+         ID_APP_EXIT,
+         {{kCtrl | FSHIFT, 'Q', ID_FILE_SAVE}, {kCtrl, 'Q', ID_APP_EXIT}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveShortcutTable(reg, c.stored);
+        uint8_t before[256];
+        uint32_t beforeSize = sizeof before;
+        ASSERT_EQ(reg.QueryValue(kRootKey, "AccelTable", nullptr, before, &beforeSize), 0);
+
+        CShortcutTable table;
+        ASSERT_TRUE(table.Load(reg));
+        EXPECT_EQ(table.Translate(FCONTROL, 'Q', 0x11), c.ctrlQ);
+        EXPECT_EQ(table.Entries(), c.expected);
+
+        uint8_t after[256];
+        uint32_t afterSize = sizeof after;
+        ASSERT_EQ(reg.QueryValue(kRootKey, "AccelTable", nullptr, after, &afterSize), 0);
+        EXPECT_EQ(std::vector<uint8_t>(after, after + afterSize),
+                  std::vector<uint8_t>(before, before + beforeSize));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The shell's window-free parts.
-corvale_test(test_app_options core/app/AppOptionsTest.cpp core/app/AutostartEntryTest.cpp)
+corvale_test(test_app_options core/app/AppOptionsTest.cpp core/app/AutostartEntryTest.cpp
+             core/app/WindowPlacementTest.cpp)
 corvale_test(test_shortcut_table core/app/ShortcutTableTest.cpp core/app/ShortcutCommandsTest.cpp)
 corvale_test(test_menu_resources core/app/MenuResourcesTest.cpp)
 corvale_test(test_blink_state core/app/BlinkStateTest.cpp)

@@ -5,6 +5,7 @@
 #include "core/shared/ProductInfo.h"
 #include "gui/app/CAboutDlg.h"
 #include "gui/app/CommandTable.h"
+#include "gui/app/HelpLauncher.h"
 #include "gui/app/MainFrameFixture.h"
 #include "gui/widgets/CCaptionBar.h"
 #include "gui/widgets/CLinkLabel.h"
@@ -88,8 +89,8 @@ TEST_F(MainFrameFixture, AboutBoxShowsTheProductItsVersionAndOpensBothLinks)
 TEST_F(MainFrameFixture, OptionsHelpOpensTheTopicOfTheShownPage)
 {
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
     CMainFrame& frame = Start();
+    frame.Help()->SetOpener([&](const QUrl& url, const std::function<void()>&) { recorder.open(url); });
     frame.SetHelpDirectory(dir.Path());
     QTimer::singleShot(0, [&] {
         auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
@@ -101,7 +102,6 @@ TEST_F(MainFrameFixture, OptionsHelpOpensTheTopicOfTheShownPage)
         sheet->reject();
     });
     ASSERT_TRUE(frame.Commands()->Execute(ID_OPTIONS));
-    QDesktopServices::unsetUrlHandler("file");
     QStringList opened;
     for (const QUrl& url : recorder.urls)
         opened << url.fileName() + "#" + url.fragment();

@@ -6,6 +6,7 @@
 #include "gui/app/CSysTray.h"
 #include "gui/app/CViewFrame.h"
 #include "gui/app/CommandTable.h"
+#include "gui/app/HelpLauncher.h"
 #include "gui/app/MainFrameFixture.h"
 #include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnView.h"
@@ -19,6 +20,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -195,6 +197,37 @@ TEST_F(MainFrameFixture, RestoredLayoutRoundTrips)
     EXPECT_EQ(second.geometry(), QRect(50, 60, 700, 500));
     EXPECT_EQ(second.Splitter()->ColumnWidths(), std::make_pair(150, total - 150));
     EXPECT_EQ(second.ViewBar()->GetOpenFolder(), 2);
+}
+
+// A rectangle stored on a screen that is gone comes back on the primary one, centred and no larger.
+TEST_F(MainFrameFixture, StoredRectangleOffEveryScreenIsMovedOntoThePrimaryOne)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char* what;
+        RectL stored;
+        QSize size;
+    } cases[] = {
+        {"right of the screen", {area.right() + 500, 60, area.right() + 1100, 460}, {600, 400}},
+        {"above it, larger than it",
+         {0, -3 * area.height(), 2 * area.width(), -area.height()},
+         {area.width(), area.height()}},
+        {"only a sliver of the title bar on it",
+         {area.right() - 20, 60, area.right() + 580, 460},
+         {600, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t sizeType = 0;
+        Store("MainFrame.Size Type", REG_BINARY, &sizeType, sizeof sizeType);
+        Store("MainFrame.Window Size", REG_BINARY, &c.stored, sizeof c.stored);
+        CMainFrame& frame = Start();
+        const QPoint centred(area.x() + (area.width() - c.size.width()) / 2,
+                             area.y() + (area.height() - c.size.height()) / 2);
+        EXPECT_EQ(frame.frameGeometry(), QRect(centred, c.size));
+        Stop();
+    }
 }
 
 TEST_F(MainFrameFixture, StartedMinimisedTheStoredRectangleAppliesWhenRestored)
@@ -757,7 +790,8 @@ TEST_F(MainFrameFixture, BuiltInShortcutsWorkUntilTheStoredTableReplacesThem)
     const uint8_t stored[] = {0x03, 0, 0x77, 0, 0x07, 0x80, 0x00, 0, 0x00, 0, 0x01, 0xE1};
     Store("AccelTable", REG_BINARY, stored, sizeof stored);
     CMainFrame& frame = Start();
-    ASSERT_EQ(frame.Shortcuts().Entries().size(), 2u);
+    // The two, and Ctrl+Q that the stored table leaves free.
+    ASSERT_EQ(frame.Shortcuts().Entries().size(), 3u);
     QSignalSpy executed(frame.Commands(), &CommandTable::executed);
     QWidget* list = frame.ConnView()->List();
     QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
@@ -766,6 +800,39 @@ TEST_F(MainFrameFixture, BuiltInShortcutsWorkUntilTheStoredTableReplacesThem)
     QTest::keyClick(list, Qt::Key_F8);
     ASSERT_EQ(executed.count(), 1);
     EXPECT_EQ(executed.at(0).at(0).toInt(), ID_CONN_UDP);
+}
+
+// Ctrl+Q quits through the shortcut table, built in or joined to a stored table where it is free; a
+// stored binding of Ctrl+Q keeps its command.
+TEST_F(MainFrameFixture, CtrlQQuitsUnlessTheStoredTableBindsIt)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> stored; // empty: no stored table
+        int command;
+        bool quits;
+    } cases[] = {
+        {"built in", {}, ID_APP_EXIT, true},
+        {"a stored table without it: F8 shows UDP", {0x03, 0, 0x77, 0, 0x07, 0x80}, ID_APP_EXIT, true},
+        {"Ctrl+Q stored for the TCP connections", {0x0B, 0, 'Q', 0, 0x06, 0x80}, ID_CONN_TCP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.stored.empty())
+            Store("AccelTable", REG_BINARY, c.stored.data(), static_cast<uint32_t>(c.stored.size()));
+        CMainFrame& frame = Start();
+        QSignalSpy executed(frame.Commands(), &CommandTable::executed);
+        QSignalSpy closed(&frame, &CMainFrame::closed);
+        QTest::keyClick(frame.ConnView()->List(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(executed.count(), 1);
+        EXPECT_EQ(executed.at(0).at(0).toInt(), c.command);
+        EXPECT_EQ(closed.count(), c.quits ? 1 : 0);
+        if (c.quits)
+            app.reset();
+        else
+            Stop();
+    }
 }
 
 // ---- rule files
@@ -839,13 +906,13 @@ public slots:
 TEST_F(MainFrameFixture, HelpOpensThePageOfTheShownViewAtItsTopic)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
     CMainFrame& frame = Start();
+    frame.Help()->SetOpener([&](const QUrl& url, const std::function<void()>&) { catcher.open(url); });
     frame.SetHelpDirectory(dir.Path());
     QTest::keyClick(frame.ConnView()->List(), Qt::Key_F1); // the help key, outside the shortcut table
     frame.Commands()->Execute(ID_HELP_SUPPORT);
     frame.Commands()->Execute(ID_HELP_FAQ);
-    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(frame.Help()->Window(), nullptr) << "the browser started: no window of our own";
     ASSERT_EQ(catcher.urls.size(), 3);
     const QString base = QUrl::fromLocalFile(QString::fromStdString(dir.Path().string())).toString();
     EXPECT_EQ(catcher.urls[0].toString(), base + "/connections.html#topic-0x50066");

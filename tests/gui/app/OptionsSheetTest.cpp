@@ -512,25 +512,25 @@ INSTANTIATE_TEST_SUITE_P(
                               0},
                       KeyCase{"AssignWithoutASelectionChangesNothing",
                               [](CSheet& sheet) {
-                                  Record(sheet, Qt::Key_Q, Qt::ControlModifier);
+                                  Record(sheet, Qt::Key_W, Qt::ControlModifier);
                                   Press(sheet, "assign");
                                   Press(sheet, "remove");
                                   EXPECT_EQ(KeyText(sheet, "File.Open"), "Ctrl + O");
                               },
                               {{0x0B, 'O', ID_FILE_OPEN}},
-                              Qt::Key_Q,
+                              Qt::Key_W,
                               Qt::ControlModifier,
                               0},
                       KeyCase{"OneCombinationForTwoCommandsKeepsBothTheFirstAnswers",
                               [](CSheet& sheet) {
                                   for (const char* name : {"View.Statistics.TCP", "View.System.ARP"}) {
                                       Select(sheet, name);
-                                      Record(sheet, Qt::Key_Q, Qt::ControlModifier);
+                                      Record(sheet, Qt::Key_W, Qt::ControlModifier);
                                       Press(sheet, "assign");
                                   }
                               },
-                              {{0x0B, 'Q', ID_STAT_TCP}, {0x0B, 'Q', ID_SYS_ARP}},
-                              Qt::Key_Q,
+                              {{0x0B, 'W', ID_STAT_TCP}, {0x0B, 'W', ID_SYS_ARP}},
+                              Qt::Key_W,
                               Qt::ControlModifier,
                               ID_STAT_TCP},
                       KeyCase{"DefaultGivesCloseConnectionF8",

@@ -2,6 +2,7 @@
 # The frame, its commands, toolbar, view bar and tray; the program's window started.
 corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp
              gui/app/MainFrameLoggingTest.cpp gui/app/OptionsSheetTest.cpp gui/app/DesktopLinksTest.cpp
+             gui/app/HelpWindowTest.cpp
              gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 # The Options sheet's Test plays on a private ALSA device; the alarm sound is the bundled one.
 add_dependencies(test_main_frame corvale_rt_pcm beep_wav)
