@@ -441,6 +441,13 @@ void CMainFrame::moveEvent(QMoveEvent* event)
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The keys act on the shown list from the start: building the view bar and the toolbar moved
+    // the focus on the way.
+    if (!m_bShownOnce) {
+        m_bShownOnce = true;
+        if (CViewEx* view = m_pViewFrame->GetCurrentView())
+            view->setFocus(Qt::OtherFocusReason);
+    }
     if (!m_pendingFrameRect.isNull())
         QTimer::singleShot(0, this, &CMainFrame::ApplyPendingGeometry);
 }

@@ -181,6 +181,7 @@ private:
     bool m_bToolbarText = true;
     bool m_bCreated = false;
     bool m_bClosing = false;
+    bool m_bShownOnce = false;
     QString m_prompt;         // the menu or toolbar prompt under the mouse, empty when none
     QString m_notice;         // shown in pane 0 while no prompt is, until the next command
     QRect m_pendingFrameRect; // a stored rectangle to apply once the window's decorations are known

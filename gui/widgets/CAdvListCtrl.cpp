@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -337,11 +338,30 @@ void CAdvListCtrl::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     // A mouse right click was answered at the press; the menu key opens the menu at the current row.
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QRect rect = visualRect(currentIndex()).intersected(viewport()->rect());
-        m_rightClick(event->modifiers(), rect.isEmpty() ? QPoint(0, 0) : rect.bottomLeft());
-    }
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        OpenMenuAtCurrentRow(event->modifiers());
     event->accept();
+}
+
+void CAdvListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the other menu key; the toolkit turns only the Menu key into a menu request.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && m_rightClick) {
+        OpenMenuAtCurrentRow(Qt::NoModifier);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CAdvListCtrl::OpenMenuAtCurrentRow(Qt::KeyboardModifiers modifiers)
+{
+    // At the row the keys act on, not where the mouse happens to be; scrolled into view first.
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        scrollTo(current);
+    const QRect rect = visualRect(current).intersected(viewport()->rect());
+    m_rightClick(modifiers, rect.isEmpty() ? QPoint(0, 0) : rect.bottomLeft());
 }
 
 void CAdvListCtrl::changeEvent(QEvent* event)

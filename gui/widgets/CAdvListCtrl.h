@@ -95,11 +95,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyRowHeight();
+    // The keyboard's menu request: the right-click callback at the current row's bottom left.
+    void OpenMenuAtCurrentRow(Qt::KeyboardModifiers modifiers);
     void OnSectionResized(int logical, int oldSize, int newSize);
 
     CListRowModel* m_pModel;

@@ -890,6 +890,51 @@ TEST(FileDialogFilters, StoredFilterBecomesTheToolkitsNameFilters)
     EXPECT_TRUE(FileDialog::NameFilters("").isEmpty());
 }
 
+// ---- keyboard
+
+// The list of the shown view has the focus at start, whichever view that is.
+TEST_F(MainFrameFixture, TheShownViewsListHasTheFocusAtStart)
+{
+    for (const int32_t view : {VIEW_CONNECTIONS, VIEW_STATISTICS, VIEW_PING}) {
+        SCOPED_TRACE(view);
+        Store("MainFrame.LastView", REG_BINARY, &view, sizeof view);
+        CMainFrame& frame = Start();
+        ASSERT_EQ(frame.ViewFrame()->CurrentNumber(), view);
+        EXPECT_EQ(frame.focusWidget(), frame.ViewFrame()->GetView(view)->List())
+            << (frame.focusWidget() != nullptr ? frame.focusWidget()->metaObject()->className() : "none")
+            << " " << (frame.focusWidget() != nullptr ? frame.focusWidget()->objectName().toStdString() : "");
+        Stop();
+    }
+}
+
+// Shift+F10 opens each view's context menu at its list's current row, not at the mouse.
+TEST_F(MainFrameFixture, ShiftF10OpensTheShownViewsMenuAtTheCurrentRow)
+{
+    ip.SetTcp({Tcp("10.0.0.1", 80, "10.0.0.2", 5000, MIB_TCP_STATE_ESTAB),
+               Tcp("10.0.0.1", 81, "10.0.0.2", 5001, MIB_TCP_STATE_ESTAB)});
+    CMainFrame& frame = Start();
+    for (const int view : {VIEW_CONNECTIONS, VIEW_STATISTICS, VIEW_SYSTEM, VIEW_PING, VIEW_TRACER}) {
+        SCOPED_TRACE(view);
+        frame.ViewFrame()->SwitchView(view);
+        CAdvListCtrl* list = frame.ViewFrame()->GetView(view)->List();
+        const int row = list->GetItemCount() > 1 ? 1 : list->GetItemCount() - 1;
+        if (row >= 0)
+            list->SetSelectionMark(row);
+        QTest::mouseMove(list->viewport(),
+                         QPoint(list->viewport()->width() - 5, list->viewport()->height() - 5));
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        const QRect rect = row >= 0
+                               ? list->visualRect(list->RowModel()->index(list->RowModel()->ShownRow(row), 0))
+                               : QRect();
+        const QPoint at = list->viewport()->mapToGlobal(rect.isValid() ? rect.bottomLeft() : QPoint(0, 0));
+        EXPECT_EQ(menu->pos(), at);
+        menu->close();
+        Settle();
+    }
+}
+
 // ---- help
 
 class UrlCatcher : public QObject

@@ -122,6 +122,40 @@ TEST_F(AdvListCtrlTest, MenuKeyCallsBackAtTheCurrentRow)
     EXPECT_EQ(rows, (std::vector<int>{5}));
 }
 
+// Shift+F10 opens the menu at the current row, wherever the mouse is, and brings a current row that
+// was scrolled away back into view first. (The Menu key arrives from the window system as a
+// keyboard menu request, above.)
+TEST_F(AdvListCtrlTest, ShiftF10OpensTheMenuAtTheCurrentRow)
+{
+    for (int i = 8; i < 60; ++i)
+        list.InsertItem(-1, QStringList{QString("row%1").arg(i), "10.0.0.1", "LISTEN"});
+    std::vector<int> rows;
+    list.SetRightClickCallback(
+        [&](Qt::KeyboardModifiers, const QPoint& pos) { rows.push_back(list.indexAt(pos).row()); });
+    const struct
+    {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        bool opens;
+    } cases[] = {
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, 3, true},
+        {"Shift+F10 on a row scrolled away", Qt::Key_F10, Qt::ShiftModifier, 55, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, 2, false},
+        {"Ctrl+Shift+F10", Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.clear();
+        list.SetSelectionMark(c.current);
+        list.scrollToTop();
+        QTest::mouseMove(list.viewport(), RowPoint(1));
+        QTest::keyClick(&list, c.key, c.modifiers);
+        EXPECT_EQ(rows, c.opens ? std::vector<int>{c.current} : std::vector<int>{});
+    }
+}
+
 // A list moves by rows: Home and End go to the first and last row, with or without Shift, and also
 // before any row is current (start -1).
 TEST_F(AdvListCtrlTest, HomeAndEndGoToTheFirstAndLastRow)
