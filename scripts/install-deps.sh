@@ -10,6 +10,7 @@ run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-wayland libqt6svg6 xdg-utils fontconfig fonts-dejavu-core
+    qt6-translations-l10n
     libasound2-dev libasound2-plugins
     libnl-3-dev libnl-route-3-dev libnl-3-200 libnl-route-3-200
     netbase librsvg2-bin

@@ -2,6 +2,7 @@
 #include "gui/app/GuiMain.h"
 
 #include "gui/app/CCorvaleApp.h"
+#include "gui/app/QtTranslations.h"
 #include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "platform/LinuxIpHelper.h"
@@ -20,6 +21,8 @@ int RunGui(int argc, char** argv)
     // The window may sit hidden in the notification area while a message box comes and goes: only
     // the frame's close request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's dialogs and buttons in the user's language; English where none is installed.
+    InstallQtTranslations(app);
 
     Registry reg(Registry::DefaultHivePath());
     LinuxIpHelper ipHelper;
