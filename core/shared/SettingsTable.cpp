@@ -1,11 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/shared/SettingsTable.h"
 
+#include <cstring>
+
 namespace corvale {
 
 SettingsTable::SettingsTable(const char* key, std::vector<SettingEntry> entries)
     : m_key(key), m_entries(std::move(entries))
 {
+    m_defaults.reserve(m_entries.size());
+    for (const SettingEntry& entry : m_entries)
+        m_defaults.push_back(std::visit([](auto* value) { return SettingValue(*value); }, entry.value));
+}
+
+std::vector<int32_t> SettingsTable::DefaultWidths() const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (std::strcmp(m_entries[i].name, kColumnWidthValue) == 0) {
+            if (const auto* widths = std::get_if<std::vector<int32_t>>(&m_defaults[i]))
+                return *widths;
+        }
+    }
+    return {};
 }
 
 void SettingsTable::Read(Registry& reg)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace corvale {
@@ -23,7 +24,11 @@ struct ListViewOptions
     bool gridlines = true; // ListCtrl.Gridlines
 };
 
-// Every stored value of one view's section, bound to the variables that hold it.
+// A copy of the value that a SettingRef points at.
+using SettingValue = std::variant<bool, int32_t, uint32_t, std::string, RectL, std::vector<int32_t>>;
+
+// Every stored value of one view's section, bound to the variables that hold it. The variables hold
+// their defaults when the table is made; the table keeps those as each value's default.
 class SettingsTable
 {
 public:
@@ -32,6 +37,10 @@ public:
     SettingsTable& operator=(const SettingsTable&) = delete;
 
     std::span<const SettingEntry> Entries() const { return m_entries; }
+    // The default of Entries()[index].
+    const SettingValue& DefaultOf(size_t index) const { return m_defaults[index]; }
+    // The default column widths, empty for a table without "ListCtrl.Column width".
+    std::vector<int32_t> DefaultWidths() const;
 
     // Reads every value, writing the defaults of missing ones back.
     void Read(Registry& reg);
@@ -45,6 +54,7 @@ public:
 private:
     const char* m_key;
     std::vector<SettingEntry> m_entries;
+    std::vector<SettingValue> m_defaults;
 };
 
 // Joins runs of entries into one table's list, in order.

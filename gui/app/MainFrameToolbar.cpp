@@ -4,17 +4,20 @@
 #include "gui/app/AppIcons.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CommandTable.h"
+#include "gui/widgets/FontScale.h"
 
 #include <QAction>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace corvale {
 
 namespace {
 
 constexpr int kImageSize = 32;
+// At the reference font; a larger one widens them, and a caption that needs more gets it.
 constexpr int kMinWidthWithText = 56;
 constexpr int kMinWidthWithoutText = 32;
 constexpr int kMaxWidth = 64;
@@ -52,13 +55,18 @@ void CMainFrame::BuildToolbar()
         if (button == nullptr)
             continue;
         button->setObjectName(QStringLiteral("toolButton%1").arg(slot.id));
-        const int extra = slot.dropDown ? arrow : 0;
-        button->setMinimumWidth((m_bToolbarText ? kMinWidthWithText : kMinWidthWithoutText) + extra);
-        button->setMaximumWidth(kMaxWidth + extra);
         if (slot.dropDown) {
             button->setPopupMode(QToolButton::MenuButtonPopup);
             button->setMenu(m_pCommands->Popup(ToolbarDropDownMenu(slot.id)));
         }
+        const QFont& font = button->font();
+        const int extra = slot.dropDown ? arrow : 0;
+        const int least =
+            ScaleToFont(m_bToolbarText ? kMinWidthWithText : kMinWidthWithoutText, font) + extra;
+        // The button's own hint holds its whole caption (and arrow) in this style and font.
+        const int most = std::max(ScaleToFont(kMaxWidth, font) + extra, button->sizeHint().width());
+        button->setMinimumWidth(least);
+        button->setMaximumWidth(std::max(least, most));
     }
     UpdateToolbarState();
 }

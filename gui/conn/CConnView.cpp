@@ -92,6 +92,7 @@ CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, Message
           [this](ConnTableRead& read) { ApplyTableRead(read); })
 {
     setObjectName(QStringLiteral("connectionsView"));
+    SetStoredValues(m_settingsTable);
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         m_logger.Signal();

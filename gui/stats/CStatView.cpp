@@ -42,6 +42,7 @@ CStatView::CStatView(Registry& reg, IpHelper& ip, MessageBoxes& boxes, QWidget* 
           [this](StatRead& read) { ApplyStatRead(read); })
 {
     setObjectName(QStringLiteral("statisticsView"));
+    SetStoredValues(m_settingsTable);
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     connect(&m_refreshTimer, &QTimer::timeout, this, &CStatView::UpdateStatistics);
     StoreStatusText(Q(m_model.StatusText()), true);

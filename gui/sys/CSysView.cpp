@@ -56,6 +56,7 @@ CSysView::CSysView(Registry& reg, IpHelper& ip, QWidget* parent)
           [this](SysRefresh& refresh) { ShowRefresh(refresh); })
 {
     setObjectName(QStringLiteral("systemView"));
+    SetStoredValues(m_settingsTable);
 }
 
 CSysView::~CSysView()

@@ -36,6 +36,7 @@ CToolView::CToolView(ToolViewTraits traits, Registry& reg, FileDialog& files, Me
       m_boxes(boxes), m_options{std::vector<int32_t>(m_traits.widths.begin(), m_traits.widths.end())},
       m_widthTable(m_traits.key, {{kColumnWidthValue, REG_BINARY, &m_options.columnWidths}})
 {
+    SetStoredValues(m_widthTable);
 }
 
 CToolView::~CToolView()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/widgets/CCaptionBar.h"
 
+#include "gui/widgets/FontScale.h"
+
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace corvale {
 
@@ -24,7 +27,29 @@ QFont CaptionStripFont()
 CCaptionBar::CCaptionBar(QWidget* parent) : QWidget(parent), m_font(CaptionStripFont())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(kHeight);
+    FitHeight();
+}
+
+QFont CCaptionBar::ShownFont() const
+{
+    if (!(m_dwStyle & OwnFont))
+        return font();
+    QFont shown = m_font;
+    if (m_font.pixelSize() > 0)
+        shown.setPixelSize(ScaleToFont(m_font.pixelSize(), font()));
+    else
+        shown.setPointSizeF(m_font.pointSizeF() * FontScale(font()));
+    return shown;
+}
+
+int CCaptionBar::StripHeight() const
+{
+    return std::max(ScaleToFont(kHeight, font()), QFontMetrics(ShownFont()).height() + 2 * kTextMargin);
+}
+
+void CCaptionBar::FitHeight()
+{
+    setFixedHeight(StripHeight());
 }
 
 void CCaptionBar::SetText(const QString& text)
@@ -39,6 +64,7 @@ void CCaptionBar::SetText(const QString& text)
 void CCaptionBar::SetStyle(uint32_t style)
 {
     m_dwStyle = style;
+    FitHeight();
     update();
 }
 
@@ -78,6 +104,7 @@ void CCaptionBar::SetTextColor(const QColor& color)
 void CCaptionBar::SetCaptionFont(const QFont& font)
 {
     m_font = font;
+    FitHeight();
     updateGeometry();
     update();
 }
@@ -89,13 +116,13 @@ QColor CCaptionBar::DisabledColor() const
 
 QSize CCaptionBar::sizeHint() const
 {
-    const QFontMetrics metrics((m_dwStyle & OwnFont) ? m_font : font());
-    return {metrics.horizontalAdvance(m_strText) + 2 * kIndent, kHeight};
+    const QFontMetrics metrics(ShownFont());
+    return {metrics.horizontalAdvance(m_strText) + 2 * kIndent, StripHeight()};
 }
 
 QSize CCaptionBar::minimumSizeHint() const
 {
-    return {0, kHeight};
+    return {0, StripHeight()};
 }
 
 void CCaptionBar::paintEvent(QPaintEvent*)
@@ -122,7 +149,7 @@ void CCaptionBar::paintEvent(QPaintEvent*)
             area.setLeft(area.left() + kIndent);
     }
 
-    painter.setFont((m_dwStyle & OwnFont) ? m_font : font());
+    painter.setFont(ShownFont());
     painter.setPen((m_dwStyle & TextColor) ? TextColorUsed() : palette().color(QPalette::WindowText));
     const QString text = painter.fontMetrics().elidedText(m_strText, Qt::ElideRight, area.width());
     painter.drawText(area, int(align | Qt::TextSingleLine), text);
@@ -132,9 +159,12 @@ void CCaptionBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     switch (event->type()) {
+    case QEvent::FontChange:
+        FitHeight();
+        update();
+        break;
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
-    case QEvent::FontChange:
     case QEvent::StyleChange:
         update();
         break;

@@ -21,8 +21,9 @@ public:
         OwnFont = 0x10,   // the strip's own font (else the widget's font)
     };
     static constexpr uint32_t kDefaultStyle = 0x17;
-    static constexpr int kHeight = 24;
+    static constexpr int kHeight = 24; // at the reference font; a larger font makes it taller
     static constexpr int kIndent = 6;
+    static constexpr int kTextMargin = 2; // above and below the text at the least
 
     explicit CCaptionBar(QWidget* parent = nullptr);
 
@@ -43,8 +44,13 @@ public:
     QColor TextColorUsed() const;
     void SetTextColor(const QColor& color);
     const QFont& CaptionFont() const { return m_font; }
-    // The strip's own font, used while the OwnFont bit is set.
+    // The strip's own font, used while the OwnFont bit is set, grown as much as the widget's font is
+    // larger than the reference.
     void SetCaptionFont(const QFont& font);
+    // The font the text is drawn in.
+    QFont ShownFont() const;
+    // kHeight grown with the widget's font, and never too low for the text.
+    int StripHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -55,6 +61,7 @@ protected:
 
 private:
     QColor DisabledColor() const;
+    void FitHeight();
 
     QString m_strText;
     uint32_t m_dwStyle = kDefaultStyle;

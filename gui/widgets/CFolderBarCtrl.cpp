@@ -13,6 +13,14 @@
 
 namespace corvale {
 
+namespace {
+
+constexpr int kItemMargins = 4 + 4; // the item pane's side margins and the scroll area's slack
+constexpr int kMinHintWidth = 90;
+constexpr int kMinHintItemsHeight = 200;
+
+} // namespace
+
 CFolderBarCtrl::CFolderBarCtrl(QWidget* parent)
     : QWidget(parent), m_pLayout(new QVBoxLayout(this)), m_pScroll(new QScrollArea(this)),
       m_pItemPane(new QWidget), m_pItemLayout(new QVBoxLayout(m_pItemPane))
@@ -250,23 +258,33 @@ void CFolderBarCtrl::FocusItem(int item, int step)
     }
 }
 
-QSize CFolderBarCtrl::sizeHint() const
+int CFolderBarCtrl::CaptionWidth() const
 {
     int width = 0;
-    int height = 0;
+    const QFontMetrics itemMetrics(m_pItemPane->font());
+    // The items may be scrolled: their pane then loses the scroll bar's width.
+    const int itemSlack = kItemMargins + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pScroll);
     for (const Folder& folder : m_folders) {
         QFont bold = folder.button->font();
         bold.setBold(true);
         const int margin = 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, folder.button) + 8;
         width = std::max(width, QFontMetrics(bold).horizontalAdvance(folder.caption) + margin);
+        for (const Item& item : folder.items)
+            width =
+                std::max(width, CFolderBarItem::WidthFor(item.caption, m_nIconSize, itemMetrics) + itemSlack);
+    }
+    return width;
+}
+
+QSize CFolderBarCtrl::sizeHint() const
+{
+    int height = 0;
+    for (const Folder& folder : m_folders)
         height += folder.button->sizeHint().height() + m_pLayout->spacing();
-    }
     int itemsHeight = 0;
-    for (const CFolderBarItem* widget : m_itemWidgets) {
-        width = std::max(width, widget->sizeHint().width() + 4);
+    for (const CFolderBarItem* widget : m_itemWidgets)
         itemsHeight += widget->sizeHint().height() + m_pItemLayout->spacing();
-    }
-    return {std::max(width, 90), height + std::max(itemsHeight + 8, 200)};
+    return {std::max(CaptionWidth(), kMinHintWidth), height + std::max(itemsHeight + 8, kMinHintItemsHeight)};
 }
 
 QSize CFolderBarCtrl::minimumSizeHint() const
@@ -274,7 +292,8 @@ QSize CFolderBarCtrl::minimumSizeHint() const
     int height = 0;
     for (const Folder& folder : m_folders)
         height += folder.button->minimumSizeHint().height() + m_pLayout->spacing();
-    return {m_nIconSize + 24, height + m_nIconSize + 24};
+    // A larger font widens the bar rather than cut its captions.
+    return {std::max(m_nIconSize + 24, CaptionWidth()), height + m_nIconSize + 24};
 }
 
 } // namespace corvale

@@ -79,6 +79,8 @@ private:
     };
 
     void Relayout();
+    // The narrowest the bar can be without cutting a folder's or an item's caption, in any folder.
+    int CaptionWidth() const;
     void FitFolderCaptions();
     void RebuildItems();
     // The focus goes to the first enabled item from `item` on in the direction of `step`.

@@ -27,10 +27,15 @@ CFolderBarItem::CFolderBarItem(const QIcon& icon, const QString& caption, int ic
     setToolTip(caption);
 }
 
+int CFolderBarItem::WidthFor(const QString& caption, int iconSize, const QFontMetrics& metrics)
+{
+    return std::max(iconSize, metrics.horizontalAdvance(caption)) + 2 * (kPad + kEdge);
+}
+
 QSize CFolderBarItem::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int width = std::max(iconSize().width(), metrics.horizontalAdvance(text())) + 2 * (kPad + kEdge);
+    const int width = WidthFor(text(), iconSize().width(), metrics);
     const int height = iconSize().height() + kGap + metrics.height() + 2 * (kPad + kEdge);
     return {width, height};
 }

@@ -15,6 +15,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width an item needs to show this caption whole.
+    static int WidthFor(const QString& caption, int iconSize, const QFontMetrics& metrics);
 
 signals:
     // Up (-1) or down (+1) pressed while focused: the bar moves the focus.

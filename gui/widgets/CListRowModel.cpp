@@ -390,7 +390,8 @@ QVariant CListRowModel::data(const QModelIndex& index, int role) const
         const auto& colors = m_rows[size_t(row)].colors;
         if (!colors)
             return {};
-        return QBrush(ToQColor(role == Qt::ForegroundRole ? colors->text : colors->back));
+        const ItemColors shown = m_colorResolver ? m_colorResolver(*colors) : *colors;
+        return QBrush(ToQColor(role == Qt::ForegroundRole ? shown.text : shown.back));
     }
     case Qt::TextAlignmentRole:
         return int(m_columns[size_t(index.column())].alignment | Qt::AlignVCenter);

@@ -59,6 +59,9 @@ public:
     int FindText(const QString& text, int column, int start = 0) const;
 
     void SetTextProvider(TextProvider provider);
+    // Turns a row's stored colours into the colours shown (the palette's say); none shows them as stored.
+    using ColorResolver = std::function<ItemColors(const ItemColors& stored)>;
+    void SetColorResolver(ColorResolver resolver) { m_colorResolver = std::move(resolver); }
     // The provider's texts of this row (or of every row) may have changed: repaint it.
     void UpdateRow(int row);
     void UpdateAllRows();
@@ -103,6 +106,7 @@ private:
     std::vector<Column> m_columns;
     ListRowStore m_rows;
     TextProvider m_provider;
+    ColorResolver m_colorResolver;
 
     int m_redrawOff = 0;
     bool m_layoutPending = false; // layoutAboutToBeChanged sent; layoutChanged owed at the batch end

@@ -3,8 +3,12 @@
 
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CCaptionBar.h"
+#include "gui/widgets/ColorUtil.h"
+#include "gui/widgets/FontScale.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+#include <cmath>
 #include <vector>
 
 namespace corvale {
@@ -24,9 +28,66 @@ CViewEx::CViewEx(int viewNumber, QWidget* parent)
     m_pListCtrl->setObjectName(QStringLiteral("list"));
     connect(m_pListCtrl, &CAdvListCtrl::columnResizeFinished, this,
             [this](int column, int width) { OnColumnWidthChanged(column, width); });
+    m_pListCtrl->RowModel()->SetColorResolver(
+        [this](const ItemColors& stored) { return ShownColors(stored); });
 }
 
-CViewEx::~CViewEx() = default;
+CViewEx::~CViewEx()
+{
+    // The list outlives this object's members.
+    m_pListCtrl->RowModel()->SetColorResolver({});
+}
+
+void CViewEx::SetStoredValues(const SettingsTable& table)
+{
+    m_colours.SetColours(StoredColours(table));
+    m_defaultWidths = table.DefaultWidths();
+    m_pListCtrl->viewport()->update();
+}
+
+ItemColors CViewEx::ShownColors(const ItemColors& stored)
+{
+    const QPalette& palette = m_pListCtrl->palette();
+    m_colours.SetPalette({ToColorRef(palette.color(QPalette::Active, QPalette::Base)),
+                          ToColorRef(palette.color(QPalette::Active, QPalette::Text))});
+    return m_colours.Resolve(stored);
+}
+
+int CViewEx::ShownWidth(int column, int width)
+{
+    m_widthScale = FontScale(m_pListCtrl->font());
+    if (column < 0 || size_t(column) >= m_defaultWidths.size() || width != m_defaultWidths[size_t(column)])
+        return width;
+    return int(std::lround(width * m_widthScale));
+}
+
+void CViewEx::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+        // The rows' shown colours are the palette's: all of them change.
+        m_pListCtrl->viewport()->update();
+        break;
+    case QEvent::FontChange: {
+        // Columns still at their default grow or shrink with the font; the user's widths stay.
+        const double before = m_widthScale;
+        for (int column = 0; column < m_pListCtrl->GetColumnCount(); ++column) {
+            if (size_t(column) >= m_defaultWidths.size())
+                break;
+            const int width = m_defaultWidths[size_t(column)];
+            if (m_pListCtrl->GetColumnWidth(column) == int(std::lround(width * before)))
+                m_pListCtrl->SetColumnWidth(column, ShownWidth(column, width));
+        }
+        m_widthScale = FontScale(m_pListCtrl->font());
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void CViewEx::OnInitialUpdate()
 {
@@ -39,7 +100,10 @@ void CViewEx::OnInitialUpdate()
 
 int CViewEx::InsertColumn(int index, const QString& heading, int width, Qt::Alignment format)
 {
-    return m_pListCtrl->InsertColumn(index, heading, width, format);
+    const int column = m_pListCtrl->InsertColumn(index, heading, width, format);
+    if (const int shown = ShownWidth(column, width); shown != width)
+        m_pListCtrl->SetColumnWidth(column, shown);
+    return column;
 }
 
 bool CViewEx::SetItemText(int item, int subItem, const QString& text)
@@ -76,6 +140,8 @@ void CViewEx::ApplyListOptions(const ListViewOptions& options, int columnCount)
 {
     std::vector<uint32_t> widths(options.columnWidths.begin(), options.columnWidths.end());
     widths.resize(size_t(columnCount), 0);
+    for (int column = 0; column < columnCount; ++column)
+        widths[size_t(column)] = uint32_t(ShownWidth(column, int32_t(widths[size_t(column)])));
     SetListStyle(widths.data(), columnCount, options.gridlines, options.fullRow);
 }
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "core/shared/ItemColors.h"
+#include "core/shared/RowColourResolver.h"
 #include "core/shared/SettingsTable.h"
 #include "gui/widgets/CommandState.h"
 
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 namespace corvale {
 
@@ -31,6 +33,13 @@ public:
     virtual void OnInitialUpdate();
     bool IsInitialized() const { return m_bInitialized; }
 
+    // The view's stored values: its row colours that still hold their default follow the palette of
+    // the list, and its column widths that still hold theirs grow with a larger font. The table's
+    // variables must live as long as the list paints.
+    void SetStoredValues(const SettingsTable& table);
+    // The colours the list shows for a row that stores these.
+    ItemColors ShownColors(const ItemColors& stored);
+
     int InsertColumn(int index, const QString& heading, int width, Qt::Alignment format = Qt::AlignLeft);
     bool SetItemText(int item, int subItem, const QString& text);
     QString GetItemText(int item, int subItem) const; // empty past the count
@@ -38,7 +47,8 @@ public:
     void DeleteAllItems();
     void SetItemBackColor(int index, COLORREF colour);
     void SetListStyle(const uint32_t* widths, int count, bool gridlines, bool fullRow);
-    // The view's stored list values applied: the first columnCount widths (0 for missing ones), styles.
+    // The view's stored list values applied: the first columnCount widths (0 for missing ones, a default
+    // one grown with the font), styles.
     void ApplyListOptions(const ListViewOptions& options, int columnCount);
     // A finished column drag: the width of a column below columnCount, 0 or more, is kept in options
     // and the whole widths value written at once; any other report is ignored.
@@ -68,17 +78,24 @@ signals:
     void contextMenuRequested(int menuResource, QPoint globalPos);
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Keeps text as the status text when store is set, then tells the frame to refresh its status pane.
     void StoreStatusText(const QString& text, bool store);
     // For right-click callbacks: asks the frame for the menu at a point in the list's viewport.
     void RequestContextMenu(int menuResource, const QPoint& listPos);
 
 private:
+    // The width a column is shown at for a stored width: a default one grown with the list's font.
+    int ShownWidth(int column, int width);
+
     const int m_nViewNumber;
     CCaptionBar* m_pCaption;
     CAdvListCtrl* m_pListCtrl;
     QString m_strStatus;
     bool m_bInitialized = false;
+    RowColourResolver m_colours;
+    std::vector<int32_t> m_defaultWidths;
+    double m_widthScale = 1; // the font scale the default widths were last shown for
 };
 
 } // namespace corvale

@@ -3,7 +3,8 @@
 # offscreen).
 corvale_test(test_list_row_model gui/widgets/CListRowModelTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_adv_list_ctrl gui/widgets/CAdvListCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
-corvale_test(test_view_ex gui/widgets/CViewExTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
+corvale_test(test_view_ex gui/widgets/CViewExTest.cpp gui/widgets/PaletteAndFontTest.cpp gui/widgets/QtTestApp.cpp
+             LIBS corvale_gui Qt6::Test)
 corvale_test(test_sheet gui/widgets/CSheetTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_color_ctrl gui/widgets/CColorCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_folder_bar gui/widgets/CFolderBarCtrlTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
