@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SocketOwnerSource.h"
 #include "platform/SystemTables.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvale {
@@ -146,6 +148,10 @@ public:
         (void)table, (void)table6, (void)sorted;
         return EOPNOTSUPP;
     }
+
+    // Who owns the sockets that the reads with inodes name, for one reading thread; nullptr from
+    // an implementation that keeps no owners.
+    virtual std::unique_ptr<SocketOwnerSource> NewOwnerSource() { return nullptr; }
 
     // True when a table read waits on the system long enough (a kernel dump of a large table) to
     // be made off the window's thread; an implementation that answers at once says false.

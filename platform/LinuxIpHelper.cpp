@@ -3,6 +3,7 @@
 
 #include "platform/NetlinkSocket.h"
 #include "platform/SockDiag.h"
+#include "platform/SocketOwners.h"
 #include "platform/TableSort.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -360,6 +362,11 @@ int LinuxIpHelper::GetTcpTablesEx(MibTcpTableEx& table, MibTcp6TableEx& table6, 
 int LinuxIpHelper::GetUdpTablesEx(MibUdpTableEx& table, MibUdp6TableEx& table6, bool sorted)
 {
     return ReadTables(IPPROTO_UDP, {AF_INET, AF_INET6}, table, &table6, sorted, g_udpRows, kUdp46);
+}
+
+std::unique_ptr<SocketOwnerSource> LinuxIpHelper::NewOwnerSource()
+{
+    return std::make_unique<ProcOwnerSource>();
 }
 
 int LinuxIpHelper::SetTcpEntry(const MibTcpRow& row)

@@ -32,6 +32,7 @@ public:
     int GetIpNet6Table(MibIpNet6Table& table, bool sorted) override;
     int GetAdaptersInfo(IpAdapterInfoList& adapters) override;
     int GetNetworkParams(FixedInfo& info) override;
+    std::unique_ptr<SocketOwnerSource> NewOwnerSource() override;
     bool ReadsMayBlock() const override { return true; }
 
     int GetBestInterface(uint32_t dwDestAddr, uint32_t& dwBestIfIndex) override;

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SocketOwnerSource.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace corvale {
-
-// The process that holds a socket: its PID and program name (the kernel's comm of it).
-struct SocketProcess
-{
-    int pid = 0;
-    std::string program;
-};
 
 // The processes that hold the sockets of a table read, found in their descriptor tables under
 // /proc (links "socket:[INODE]"). Kept from one read to the next: an update lists the processes
@@ -60,6 +56,21 @@ public:
 
 private:
     std::unordered_map<uint32_t, std::string> m_names;
+};
+
+// The system's owners: the processes' descriptor tables under /proc and the user database.
+class ProcOwnerSource final : public SocketOwnerSource
+{
+public:
+    explicit ProcOwnerSource(std::string procRoot = "/proc") : m_owners(std::move(procRoot)) {}
+    int Update(std::span<const uint64_t> inodes) override { return m_owners.Update(inodes); }
+    const SocketProcess* Find(uint64_t inode) const override { return m_owners.Find(inode); }
+    const std::string& UserName(uint32_t uid) override { return m_users.Name(uid); }
+    const SocketOwners& Owners() const { return m_owners; }
+
+private:
+    SocketOwners m_owners;
+    UserNames m_users;
 };
 
 } // namespace corvale

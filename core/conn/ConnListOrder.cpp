@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace corvale {
@@ -121,6 +123,66 @@ ColumnKey KeyOf(const ConnKey& key, int column, const TextRanks& ranks)
     default:
         return {};
     }
+}
+
+ColumnKey NumberKey(bool has, uint64_t value)
+{
+    return has ? ColumnKey{Family4, 0, value, 0} : ColumnKey{};
+}
+
+// An extra column's number; a text column's is its rank among the texts of the rows (ranks).
+ColumnKey DetailKeyOf(const ConnDetail* detail, int column,
+                      const std::unordered_map<std::string_view, uint32_t>* ranks = nullptr)
+{
+    if (!detail)
+        return {};
+    switch (column) {
+    case ColPid:
+        return NumberKey(detail->pid > 0, uint64_t(detail->pid));
+    case ColSent:
+        return NumberKey(detail->hasTraffic, detail->sent);
+    case ColReceived:
+        return NumberKey(detail->hasTraffic, detail->received);
+    case ColRate:
+        return NumberKey(detail->hasRate, detail->rate);
+    case ColProcess:
+    case ColUser: {
+        const std::string& text = column == ColProcess ? detail->program : detail->user;
+        if (text.empty() || !ranks)
+            return {};
+        const auto rank = ranks->find(text);
+        return NumberKey(rank != ranks->end(), rank == ranks->end() ? 0 : rank->second);
+    }
+    default:
+        return {};
+    }
+}
+
+const std::string* DetailText(const ConnDetail* detail, int column)
+{
+    if (!detail)
+        return nullptr;
+    if (column == ColProcess)
+        return &detail->program;
+    return column == ColUser ? &detail->user : nullptr;
+}
+
+// The ranks of the distinct texts of a text column among the rows, in byte order.
+std::unordered_map<std::string_view, uint32_t> TextRanksOf(const std::vector<uint32_t>& rows,
+                                                           const ConnRowDetails& details, int column)
+{
+    std::unordered_map<std::string_view, uint32_t> ranks;
+    for (const uint32_t row : rows)
+        if (const std::string* text = DetailText(details[row], column); text && !text->empty())
+            ranks.emplace(*text, 0);
+    std::vector<std::string_view> texts;
+    texts.reserve(ranks.size());
+    for (const auto& entry : ranks)
+        texts.push_back(entry.first);
+    std::sort(texts.begin(), texts.end());
+    for (uint32_t i = 0; i < texts.size(); ++i)
+        ranks[texts[i]] = i;
+    return ranks;
 }
 
 struct SortEntry
@@ -264,7 +326,7 @@ std::string CellText(const std::string& text)
 ConnSort SortFromStored(uint32_t column, uint32_t order)
 {
     ConnSort sort;
-    if (column >= uint32_t(ConnColumnCount) ||
+    if (column >= uint32_t(ConnListColumnCount) ||
         (order != uint32_t(ConnSortOrder::Ascending) && order != uint32_t(ConnSortOrder::Descending)))
         return sort;
     sort.column = int(column);
@@ -272,9 +334,14 @@ ConnSort SortFromStored(uint32_t column, uint32_t order)
     return sort;
 }
 
+ConnSort ShownSort(const ConnSort& sort, ConnExtraColumns shown)
+{
+    return sort.Active() && ShowsColumn(shown, sort.column) ? sort : ConnSort{};
+}
+
 ConnSort NextSort(const ConnSort& current, int column)
 {
-    if (column < 0 || column >= ConnColumnCount)
+    if (column < 0 || column >= ConnListColumnCount)
         return current;
     if (!current.Active() || current.column != column)
         return {column, ConnSortOrder::Ascending};
@@ -287,6 +354,22 @@ int CompareByColumn(const ConnKey& a, const ConnKey& b, int column)
 {
     const TextRanks& ranks = Ranks();
     const auto order = KeyOf(a, column, ranks) <=> KeyOf(b, column, ranks);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+int CompareDetails(const ConnDetail* a, const ConnDetail* b, int column)
+{
+    const std::string* textA = DetailText(a, column);
+    const std::string* textB = DetailText(b, column);
+    if (column == ColProcess || column == ColUser) {
+        const bool hasA = textA && !textA->empty();
+        const bool hasB = textB && !textB->empty();
+        if (!hasA || !hasB)
+            return hasA == hasB ? 0 : hasA ? 1 : -1;
+        const int order = textA->compare(*textB);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+    const auto order = DetailKeyOf(a, column) <=> DetailKeyOf(b, column);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -304,7 +387,8 @@ ConnRowArranger::ConnRowArranger() : m_buffers(std::make_unique<Buffers>()) {}
 ConnRowArranger::~ConnRowArranger() = default;
 
 void ConnRowArranger::Arrange(const std::vector<ConnKey>& keys, const ConnSort& sort,
-                              const std::vector<uint8_t>* shown, std::vector<uint32_t>& rows)
+                              const std::vector<uint8_t>* shown, std::vector<uint32_t>& rows,
+                              const ConnRowDetails* details)
 {
     rows.clear();
     rows.reserve(keys.size());
@@ -315,12 +399,21 @@ void ConnRowArranger::Arrange(const std::vector<ConnKey>& keys, const ConnSort& 
         return;
     const TextRanks& ranks = Ranks();
     const bool descending = sort.order == ConnSortOrder::Descending;
+    const bool extra = IsExtraColumn(sort.column);
+    std::unordered_map<std::string_view, uint32_t> textRanks;
+    if (extra && details && (sort.column == ColProcess || sort.column == ColUser))
+        textRanks = TextRanksOf(rows, *details, sort.column);
+    const auto keyOf = [&](uint32_t row) {
+        if (!extra)
+            return KeyOf(keys[row], sort.column, ranks);
+        return details ? DetailKeyOf((*details)[row], sort.column, &textRanks) : ColumnKey{};
+    };
     Buffers& b = *m_buffers;
     b.narrow.clear();
     bool narrow = true;
     for (const uint32_t row : rows) {
         uint64_t key = 0;
-        if (!Narrow(KeyOf(keys[row], sort.column, ranks), key)) {
+        if (!Narrow(keyOf(row), key)) {
             narrow = false;
             break;
         }
@@ -334,17 +427,17 @@ void ConnRowArranger::Arrange(const std::vector<ConnKey>& keys, const ConnSort& 
     }
     b.entries.clear();
     for (const uint32_t row : rows)
-        b.entries.push_back({KeyOf(keys[row], sort.column, ranks), row});
+        b.entries.push_back({keyOf(row), row});
     RadixSort(b.entries, descending, b.scratch, b.counts);
     for (size_t i = 0; i < b.entries.size(); ++i)
         rows[i] = b.entries[i].row;
 }
 
 std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
-                                  const std::vector<uint8_t>* shown)
+                                  const std::vector<uint8_t>* shown, const ConnRowDetails* details)
 {
     std::vector<uint32_t> rows;
-    ConnRowArranger().Arrange(keys, sort, shown, rows);
+    ConnRowArranger().Arrange(keys, sort, shown, rows, details);
     return rows;
 }
 
@@ -369,6 +462,20 @@ bool ConnSearch::Matches(const ConnKey& key, bool convertPorts, PortNameCache* n
         return true;
     for (int column = 0; column < ConnColumnCount; ++column)
         if (MatchesText(ConnColumnText(key, column, convertPorts, names, zones)))
+            return true;
+    return false;
+}
+
+bool ConnSearch::Matches(const ConnKey& key, bool convertPorts, PortNameCache* names,
+                         InterfaceNameCache* zones, const ConnDetail* detail,
+                         ConnExtraColumns shownColumns) const
+{
+    if (Matches(key, convertPorts, names, zones))
+        return true;
+    if (!detail)
+        return false;
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
+        if (ShowsColumn(shownColumns, column) && MatchesText(ConnDetailText(*detail, column)))
             return true;
     return false;
 }

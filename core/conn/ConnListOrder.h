@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/conn/ConnDetails.h"
 #include "core/conn/ConnTypes.h"
 
 #include <cstdint>
@@ -23,15 +24,20 @@ enum class ConnSortOrder : uint32_t
 
 struct ConnSort
 {
-    int column = -1; // a ConnColumn while sorted
+    int column = -1; // a ConnColumn while sorted, the extra ones included
     ConnSortOrder order = ConnSortOrder::Table;
 
-    bool Active() const { return order != ConnSortOrder::Table && column >= 0 && column < ConnColumnCount; }
+    bool Active() const
+    {
+        return order != ConnSortOrder::Table && column >= 0 && column < ConnListColumnCount;
+    }
     bool operator==(const ConnSort&) const = default;
 };
 
 // A stored pair of values read back: anything out of range is the table order.
 ConnSort SortFromStored(uint32_t column, uint32_t order);
+// The order as the list shows it: by a column that is hidden, the table order.
+ConnSort ShownSort(const ConnSort& sort, ConnExtraColumns shown);
 
 // A click on a heading: up, then down, then the table order; another column starts up.
 ConnSort NextSort(const ConnSort& current, int column);
@@ -40,11 +46,19 @@ ConnSort NextSort(const ConnSort& current, int column);
 // not apart. Addresses and ports compare as numbers (IPv4 before IPv6), rows without a remote end
 // first in the remote columns; the protocol and status by their texts.
 int CompareByColumn(const ConnKey& a, const ConnKey& b, int column);
+// The same for an extra column: PID, bytes and rate as numbers, process and user by their texts
+// (bytes), rows without the value first. nullptr is a row without details.
+int CompareDetails(const ConnDetail* a, const ConnDetail* b, int column);
+
+// The details of the rows, one per key (nullptr for a row without), for the extra columns.
+using ConnRowDetails = std::vector<const ConnDetail*>;
 
 // The rows to show, as indices into keys in the order to show them. Rows that compare equal keep
-// their table order in either direction. shown, when given, has one entry per key.
+// their table order in either direction. shown, when given, has one entry per key; so has details,
+// which an order by an extra column needs (without it every row has no value there).
 std::vector<uint32_t> ArrangeRows(const std::vector<ConnKey>& keys, const ConnSort& sort,
-                                  const std::vector<uint8_t>* shown = nullptr);
+                                  const std::vector<uint8_t>* shown = nullptr,
+                                  const ConnRowDetails* details = nullptr);
 
 // The same, keeping its buffers from one list refresh to the next: at 100,000 rows fresh ones
 // would cost the window's thread page faults on every refresh.
@@ -55,7 +69,7 @@ public:
     ~ConnRowArranger();
     // rows is filled anew.
     void Arrange(const std::vector<ConnKey>& keys, const ConnSort& sort, const std::vector<uint8_t>* shown,
-                 std::vector<uint32_t>& rows);
+                 std::vector<uint32_t>& rows, const ConnRowDetails* details = nullptr);
 
 private:
     struct Buffers;
@@ -75,6 +89,9 @@ public:
     // Any of the row's column texts as the list shows them contains the search text.
     bool Matches(const ConnKey& key, bool convertPorts, PortNameCache* names = nullptr,
                  InterfaceNameCache* zones = nullptr) const;
+    // The same with the texts of the extra columns that are shown.
+    bool Matches(const ConnKey& key, bool convertPorts, PortNameCache* names, InterfaceNameCache* zones,
+                 const ConnDetail* detail, ConnExtraColumns shownColumns) const;
 
 private:
     std::string m_text;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/conn/ConnTableRead.h"
 
+#include "core/conn/ConnDetailReader.h"
 #include "core/conn/ConnKeyIndex.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@ void DropRepeatedKeys(ConnSnapshot& rows)
 
 } // namespace
 
-ConnSnapshot KeysOf(const MibTcpTable& table)
+namespace {
+
+template <class Table> ConnSnapshot TcpKeysOf(const Table& table)
 {
     // Sized once and filled in place: a key is large, and a copy of each would cost as much again.
     ConnSnapshot rows(table.size());
@@ -37,7 +40,7 @@ ConnSnapshot KeysOf(const MibTcpTable& table)
     return rows;
 }
 
-ConnSnapshot KeysOf(const MibUdpTable& table)
+template <class Table> ConnSnapshot UdpKeysOf(const Table& table)
 {
     ConnSnapshot rows(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
@@ -50,7 +53,7 @@ ConnSnapshot KeysOf(const MibUdpTable& table)
     return rows;
 }
 
-void AppendKeysOf(const MibTcp6Table& table, ConnSnapshot& rows)
+template <class Table> void AppendTcp6Keys(const Table& table, ConnSnapshot& rows)
 {
     rows.reserve(rows.size() + table.size());
     for (const MibTcp6Row& row : table) {
@@ -68,7 +71,7 @@ void AppendKeysOf(const MibTcp6Table& table, ConnSnapshot& rows)
     }
 }
 
-void AppendKeysOf(const MibUdp6Table& table, ConnSnapshot& rows)
+template <class Table> void AppendUdp6Keys(const Table& table, ConnSnapshot& rows)
 {
     rows.reserve(rows.size() + table.size());
     for (const MibUdp6Row& row : table) {
@@ -81,6 +84,48 @@ void AppendKeysOf(const MibUdp6Table& table, ConnSnapshot& rows)
         key.udp = 1;
         rows.push_back(key);
     }
+}
+
+} // namespace
+
+ConnSnapshot KeysOf(const MibTcpTable& table)
+{
+    return TcpKeysOf(table);
+}
+
+ConnSnapshot KeysOf(const MibUdpTable& table)
+{
+    return UdpKeysOf(table);
+}
+
+ConnSnapshot KeysOf(const MibTcpTableEx& table)
+{
+    return TcpKeysOf(table);
+}
+
+ConnSnapshot KeysOf(const MibUdpTableEx& table)
+{
+    return UdpKeysOf(table);
+}
+
+void AppendKeysOf(const MibTcp6Table& table, ConnSnapshot& rows)
+{
+    AppendTcp6Keys(table, rows);
+}
+
+void AppendKeysOf(const MibUdp6Table& table, ConnSnapshot& rows)
+{
+    AppendUdp6Keys(table, rows);
+}
+
+void AppendKeysOf(const MibTcp6TableEx& table, ConnSnapshot& rows)
+{
+    AppendTcp6Keys(table, rows);
+}
+
+void AppendKeysOf(const MibUdp6TableEx& table, ConnSnapshot& rows)
+{
+    AppendUdp6Keys(table, rows);
 }
 
 ConnSnapshot SnapshotOf(const MibTcpTable& table)
@@ -100,6 +145,12 @@ ConnSnapshot SnapshotOf(const MibUdpTable& table)
 // The refresh drops the repeated keys itself as it indexes the rows.
 void ConnTableRead::Read(IpHelper& ip)
 {
+    if (columns != 0) {
+        ReadWithDetails(ip);
+        return;
+    }
+    if (details)
+        details->Forget();
     if (tcp) {
         MibTcpTable table;
         MibTcp6Table table6;

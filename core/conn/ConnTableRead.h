@@ -1,22 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/conn/ConnDetails.h"
 #include "core/conn/ConnTypes.h"
 #include "platform/IpHelper.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvale {
+
+class ConnDetailReader;
 
 using ConnSnapshot = std::vector<ConnKey>;
 
 // The keys of a table in its order, the remote fields of LISTEN rows zeroed.
 ConnSnapshot KeysOf(const MibTcpTable& table);
 ConnSnapshot KeysOf(const MibUdpTable& table);
+ConnSnapshot KeysOf(const MibTcpTableEx& table);
+ConnSnapshot KeysOf(const MibUdpTableEx& table);
 // IPv6 keys of the IPv6 tables, appended to rows.
 void AppendKeysOf(const MibTcp6Table& table, ConnSnapshot& rows);
 void AppendKeysOf(const MibUdp6Table& table, ConnSnapshot& rows);
+void AppendKeysOf(const MibTcp6TableEx& table, ConnSnapshot& rows);
+void AppendKeysOf(const MibUdp6TableEx& table, ConnSnapshot& rows);
 // The same, and a row whose key equals an earlier row's (several sockets bound with SO_REUSEPORT)
 // left out.
 ConnSnapshot SnapshotOf(const MibTcpTable& table);
@@ -37,7 +45,23 @@ struct ConnTableRead
     ConnSnapshot tcpRows; // KeysOf the IPv4 table, then of the IPv6 one
     ConnSnapshot udpRows;
 
+    // The owner and traffic columns shown when the read was planned. With none the tables are
+    // read as above; with an owner column through the reads with inodes and the owner lookup, with
+    // a traffic column with the TCP byte counts too. details keeps what the reads need from one
+    // to the next (it forgets it while the columns are hidden); only Read touches it.
+    ConnExtraColumns columns = 0;
+    ConnDetailReader* details = nullptr;
+    // Changed by the view whenever a column kind is switched on again: what details kept from
+    // before (owners of inodes that may have been reused since, counts of long ago) is dropped.
+    uint64_t detailEpoch = 0;
+    // The details of a successful read with columns, by key.
+    std::shared_ptr<const ConnDetailTable> tcpDetails;
+    std::shared_ptr<const ConnDetailTable> udpDetails;
+
     void Read(IpHelper& ip);
+
+private:
+    void ReadWithDetails(IpHelper& ip); // in ConnTableReadDetails.cpp
 };
 
 } // namespace corvale

@@ -101,7 +101,15 @@ enum ConnColumn : int
     ColRemoteAddress = 3,
     ColRemotePort = 4,
     ColStatus = 5,
-    ConnColumnCount = 6,
+    ConnColumnCount = 6, // the columns every list has
+    // Owner and traffic, shown only when switched on; their indices follow the six.
+    ColPid = 6,
+    ColProcess = 7,
+    ColUser = 8,
+    ColSent = 9,
+    ColReceived = 10,
+    ColRate = 11,
+    ConnListColumnCount = 12,
 };
 
 } // namespace corvale

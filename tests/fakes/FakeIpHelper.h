@@ -10,7 +10,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +67,50 @@ public:
         std::lock_guard lock(m_mutex);
         m_udp6 = std::move(table);
     }
+    // The reads with inodes answer these tables (a queued one consumed by one call, as above); the
+    // reads without them go on answering the tables set above.
+    struct TcpExRead
+    {
+        int result = 0;
+        MibTcpTableEx table;
+        MibTcp6TableEx table6;
+    };
+    void SetTcpEx(MibTcpTableEx table, MibTcp6TableEx table6 = {}, int result = 0)
+    {
+        std::lock_guard lock(m_mutex);
+        m_tcpEx = {result, std::move(table), std::move(table6)};
+    }
+    void QueueTcpEx(MibTcpTableEx table, MibTcp6TableEx table6 = {}, int result = 0)
+    {
+        std::lock_guard lock(m_mutex);
+        m_tcpExQueue.push_back({result, std::move(table), std::move(table6)});
+    }
+    void SetUdpEx(MibUdpTableEx table, MibUdp6TableEx table6 = {}, int result = 0)
+    {
+        std::lock_guard lock(m_mutex);
+        m_udpEx = std::move(table);
+        m_udp6Ex = std::move(table6);
+        m_udpExResult = result;
+    }
+    // The owners that the owner sources answer: the process of an inode, the name of a uid (the
+    // uid as a number for one not named, as the system's source does).
+    void SetOwner(uint64_t inode, int pid, std::string program)
+    {
+        std::lock_guard lock(m_mutex);
+        m_owners[inode] = {pid, std::move(program)};
+    }
+    void SetUserName(uint32_t uid, std::string name)
+    {
+        std::lock_guard lock(m_mutex);
+        m_users[uid] = std::move(name);
+    }
+    std::unique_ptr<SocketOwnerSource> NewOwnerSource() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++ownerSources;
+        return std::make_unique<OwnerSource>(*this);
+    }
+
     void SetSetTcpEntryResult(int result) { m_setResult = result; }
     void SetReadsMayBlock(bool on) { m_bReadsMayBlock = on; }
     bool ReadsMayBlock() const override { return m_bReadsMayBlock; }
@@ -163,6 +210,41 @@ public:
         table6 = result == 0 ? m_udp6 : MibUdp6Table();
         return result;
     }
+    int GetTcpTablesEx(MibTcpTableEx& table, MibTcp6TableEx& table6, bool sorted, uint32_t flags) override
+    {
+        Gate gate(*this);
+        std::lock_guard lock(m_mutex);
+        m_readThreads.push_back(std::this_thread::get_id());
+        ++tcpExReads;
+        lastSorted = sorted;
+        lastExFlags = flags;
+        if (!m_tcpExQueue.empty()) {
+            m_tcpEx = std::move(m_tcpExQueue.front());
+            m_tcpExQueue.pop_front();
+        }
+        table = m_tcpEx.result == 0 ? m_tcpEx.table : MibTcpTableEx();
+        table6 = m_tcpEx.result == 0 ? m_tcpEx.table6 : MibTcp6TableEx();
+        // Without kReadTraffic the kernel is not asked for the counts.
+        if ((flags & kReadTraffic) == 0) {
+            for (auto& row : table)
+                static_cast<TcpTrafficFields&>(row) = {};
+            for (auto& row : table6)
+                static_cast<TcpTrafficFields&>(row) = {};
+        }
+        return m_tcpEx.result;
+    }
+    int GetUdpTablesEx(MibUdpTableEx& table, MibUdp6TableEx& table6, bool sorted) override
+    {
+        Gate gate(*this);
+        std::lock_guard lock(m_mutex);
+        m_readThreads.push_back(std::this_thread::get_id());
+        ++udpExReads;
+        lastSorted = sorted;
+        table = m_udpExResult == 0 ? m_udpEx : MibUdpTableEx();
+        table6 = m_udpExResult == 0 ? m_udp6Ex : MibUdp6TableEx();
+        return m_udpExResult;
+    }
+
     int SetTcp6Entry(const MibTcp6Row& row) override
     {
         std::lock_guard lock(m_mutex);
@@ -303,11 +385,50 @@ public:
 
     int tcpReads = 0;
     int udpReads = 0;
+    int tcpExReads = 0;
+    int udpExReads = 0;
+    uint32_t lastExFlags = 0;
+    int ownerSources = 0;
+    int ownerUpdates = 0; // calls of the owner sources' Update, all sources together
     bool lastSorted = false;
     std::vector<MibTcpRow> setTcpEntryCalls;
     std::vector<MibTcp6Row> setTcp6EntryCalls;
 
 private:
+    // Answers from the fake's owners as they are at each Update, as the system's source does.
+    class OwnerSource : public SocketOwnerSource
+    {
+    public:
+        explicit OwnerSource(FakeIpHelper& ip) : m_ip(ip) {}
+        int Update(std::span<const uint64_t> inodes) override
+        {
+            std::lock_guard lock(m_ip.m_mutex);
+            ++m_ip.ownerUpdates;
+            m_found.clear();
+            for (uint64_t inode : inodes)
+                if (const auto owner = m_ip.m_owners.find(inode); owner != m_ip.m_owners.end())
+                    m_found[inode] = owner->second;
+            return 0;
+        }
+        const SocketProcess* Find(uint64_t inode) const override
+        {
+            const auto found = m_found.find(inode);
+            return found == m_found.end() ? nullptr : &found->second;
+        }
+        const std::string& UserName(uint32_t uid) override
+        {
+            std::lock_guard lock(m_ip.m_mutex);
+            const auto known = m_ip.m_users.find(uid);
+            m_name = known == m_ip.m_users.end() ? std::to_string(uid) : known->second;
+            return m_name;
+        }
+
+    private:
+        FakeIpHelper& m_ip;
+        std::map<uint64_t, SocketProcess> m_found;
+        std::string m_name;
+    };
+
     template <class Arg> int Record(Change<Arg>& change, const Arg& arg)
     {
         std::function<int(const Arg&)> onCall;
@@ -355,6 +476,13 @@ private:
     std::deque<UdpRead> m_udpQueue;
     MibTcp6Table m_tcp6;
     MibUdp6Table m_udp6;
+    TcpExRead m_tcpEx;
+    std::deque<TcpExRead> m_tcpExQueue;
+    MibUdpTableEx m_udpEx;
+    MibUdp6TableEx m_udp6Ex;
+    int m_udpExResult = 0;
+    std::map<uint64_t, SocketProcess> m_owners;
+    std::map<uint32_t, std::string> m_users;
     int m_setResult = 0;
     bool m_bReadsMayBlock = false;
     std::vector<std::thread::id> m_readThreads;

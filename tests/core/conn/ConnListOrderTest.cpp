@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"second", {ColLocalPort, kUp}, ColLocalPort, {ColLocalPort, kDown}},
                     ClickCase{"third", {ColLocalPort, kDown}, ColLocalPort, {}},
                     ClickCase{"other_column", {ColLocalPort, kDown}, ColStatus, {ColStatus, kUp}},
-                    ClickCase{"outside", {ColStatus, kUp}, ConnColumnCount, {ColStatus, kUp}}),
+                    ClickCase{"outside", {ColStatus, kUp}, ConnListColumnCount, {ColStatus, kUp}}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 struct StoredCase
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SortFromStoredTest,
                                          StoredCase{"down", ColProtocol, 2, {ColProtocol, kDown}},
                                          StoredCase{"table", ColStatus, 0, {}},
                                          StoredCase{"bad_order", ColStatus, 3, {}},
-                                         StoredCase{"bad_column", ConnColumnCount, 1, {}},
+                                         StoredCase{"bad_column", ConnListColumnCount, 1, {}},
                                          StoredCase{"all_ones", 0xFFFFFFFF, 1, {}}),
                          [](const testing::TestParamInfo<StoredCase>& info) {
                              return std::string(info.param.name);

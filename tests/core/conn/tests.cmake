@@ -7,5 +7,6 @@ corvale_test(test_conn_report core/conn/ConnReportTest.cpp)
 corvale_test(test_conn_model_diff core/conn/ConnModelDiffTest.cpp core/conn/ReferenceConnModel.cpp)
 corvale_test(test_conn_settings_table core/conn/ConnSettingsTableTest.cpp)
 corvale_test(test_conn_model core/conn/ConnModelTest.cpp core/conn/ConnMonitorTest.cpp
-             core/conn/ConnRowColorsTest.cpp core/conn/ConnWindowPathTest.cpp core/conn/ReferenceConnModel.cpp)
+             core/conn/ConnRowColorsTest.cpp core/conn/ConnWindowPathTest.cpp core/conn/ReferenceConnModel.cpp
+             core/conn/ConnDetailsTest.cpp)
 corvale_test(test_conn_rule core/conn/ConnRuleTest.cpp core/conn/RuleListEditorTest.cpp core/conn/AlarmNoticeTest.cpp)

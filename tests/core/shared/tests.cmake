@@ -2,7 +2,8 @@
 # The shared core: settings store, row colours under a palette, text catalogs, WAV player.
 corvale_test(test_settings_store core/shared/SettingsStoreTest.cpp core/shared/PaletteColoursTest.cpp
              core/shared/RowColourResolverTest.cpp)
-corvale_test(test_text_catalogs core/shared/TextCatalogsTest.cpp core/shared/JsonWriterTest.cpp)
+corvale_test(test_text_catalogs core/shared/TextCatalogsTest.cpp core/shared/JsonWriterTest.cpp
+             core/shared/ByteUnitsTest.cpp)
 corvale_test(test_wave_player core/shared/WavePlayerTest.cpp)
 # An ALSA output that plays in real time, which the player's tests load through a private configuration.
 find_package(ALSA REQUIRED)

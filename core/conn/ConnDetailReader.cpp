@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/conn/ConnDetailReader.h"
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace corvale {
+
+namespace {
+
+constexpr double kNsPerSecond = 1e9;
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+ConnDetailReader::ConnDetailReader() : m_clock(SteadyNs) {}
+
+ConnDetailReader::~ConnDetailReader() = default;
+
+void ConnDetailReader::Forget()
+{
+    m_owners.reset();
+    m_bOwnersMade = false;
+    DropCounts();
+}
+
+void ConnDetailReader::Follow(uint64_t epoch)
+{
+    if (epoch != m_epoch)
+        Forget();
+    m_epoch = epoch;
+}
+
+SocketOwnerSource* ConnDetailReader::Owners(IpHelper& ip)
+{
+    if (!m_bOwnersMade) {
+        m_owners = ip.NewOwnerSource();
+        m_bOwnersMade = true;
+    }
+    return m_owners.get();
+}
+
+void ConnDetailReader::TakeCounts(const std::shared_ptr<ConnDetailTable>& table, int64_t readNs)
+{
+    const int64_t interval = readNs - m_lastNs;
+    if (m_lastCounts && interval > 0) {
+        for (size_t i = 0; i < table->Size(); ++i) {
+            ConnDetail& detail = table->DetailAt(i);
+            if (!detail.hasTraffic)
+                continue;
+            const ConnDetail* last = m_lastCounts->Find(table->KeyAt(i));
+            if (!last || !last->hasTraffic || detail.sent < last->sent || detail.received < last->received)
+                continue;
+            const double bytes = double(detail.sent - last->sent) + double(detail.received - last->received);
+            detail.rate = uint64_t(std::llround(bytes * kNsPerSecond / double(interval)));
+            detail.hasRate = true;
+        }
+    }
+    m_lastCounts = table;
+    m_lastNs = readNs;
+}
+
+void ConnDetailReader::DropCounts()
+{
+    m_lastCounts.reset();
+    m_lastNs = 0;
+}
+
+} // namespace corvale
