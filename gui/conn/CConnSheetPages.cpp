@@ -22,6 +22,20 @@ QStringList Headings()
     return columns;
 }
 
+constexpr const char* kOptionalColumnsTitle = "Optional columns";
+
+CListViewPage::Config ViewConfig()
+{
+    CListViewPage::Config config;
+    config.columns = Headings();
+    config.defaultWidths = ConnViewOptions().columnWidths;
+    config.optionalTitle = QString::fromUtf8(kOptionalColumnsTitle);
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
+        config.optionalColumns << QString::fromUtf8(ExtraColumnHeading(column));
+    config.optionalDefaultWidths = ConnColumnValues().widths;
+    return config;
+}
+
 // The swatch ids of the page.
 constexpr int kTcpText = 1127;
 constexpr int kUdpText = 1129;
@@ -59,9 +73,10 @@ CColorPage::Config ColorConfig(ConnColors& colors)
 
 } // namespace
 
-CConnViewCtrl::CConnViewCtrl(ConnViewOptions& options, QWidget* parent)
-    : CListViewPage(Headings(), options, ConnViewOptions(), parent)
+CConnViewCtrl::CConnViewCtrl(ConnViewOptions& options, ConnColumnValues& columns, QWidget* parent)
+    : CListViewPage(ViewConfig(), options.columnWidths, options.fullRow, options.gridlines, parent)
 {
+    BindOptionalColumns(columns.shown, columns.widths);
 }
 
 CConColor::CConColor(ConnColors& colors, QWidget* parent) : CColorPage(ColorConfig(colors), parent) {}

@@ -7,6 +7,7 @@
 #include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
+#include "gui/conn/CConnColumnMenu.h"
 #include "gui/conn/CConnGeneral.h"
 #include "gui/conn/CConnRulePage.h"
 #include "gui/conn/CConnSheetPages.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,6 +44,11 @@ constexpr ColumnSpec kColumns[ConnColumnCount] = {
     {ConnText::Protocol, Qt::AlignLeft},   {ConnText::LocalAddress, Qt::AlignLeft},
     {ConnText::LocalPort, Qt::AlignLeft},  {ConnText::RemoteAddress, Qt::AlignLeft},
     {ConnText::RemotePort, Qt::AlignLeft}, {ConnText::Status, Qt::AlignHCenter},
+};
+
+// The owner and traffic columns: numbers to the right, names to the left.
+constexpr Qt::Alignment kExtraAlignments[ConnListColumnCount - ConnColumnCount] = {
+    Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight,
 };
 
 // The search field's texts; it goes between the caption and the list.
@@ -87,7 +94,7 @@ CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, Message
       m_model(ip, *this, *this, alerts), m_settingsTable(m_model.Settings(), m_model.Colors(), m_options),
       m_refreshTimer(this), m_logger(ip, [this](const auto& visit) { m_model.VisitFilterRules(visit); }),
       m_reader(
-          this, ip, [this] { return m_model.PlanRead(); },
+          this, ip, [this] { return PlanTableRead(); },
           [](ConnTableRead& read, IpHelper& ip) { read.Read(ip); },
           [this](ConnTableRead& read) { ApplyTableRead(read); })
 {
@@ -128,7 +135,8 @@ void CConnView::OnInitialUpdate()
     CViewEx::OnInitialUpdate();
     m_settingsTable.Read(m_reg, ProgramDirectory());
     m_sortTable.Read(m_reg);
-    m_sort = m_sortValues.Sort();
+    m_columnTable.Read(m_reg);
+    m_sort = ShownSort(m_sortValues.Sort(), ExtraColumns());
 
     SetTitle(Q(ConnTexts()[ConnText::Connections]));
     for (int column = 0; column < ConnColumnCount; ++column) {
@@ -136,10 +144,17 @@ void CConnView::OnInitialUpdate()
         InsertColumn(column, Q(ConnTexts()[spec.heading]), m_options.columnWidths[size_t(column)],
                      spec.alignment);
     }
-    List()->SetTextProvider([this](const RowPayload& payload, int column) {
-        return Q(ConnColumnText(UnpackKey(payload), column, m_model.Settings().convertPorts, &m_portNames,
-                                &m_zoneNames));
-    });
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
+        InsertColumn(column, Q(ExtraColumnHeading(column)), m_columnValues.Width(column),
+                     kExtraAlignments[column - ConnColumnCount]);
+    List()->SetTextProvider(
+        [this](const RowPayload& payload, int column) { return CellText(UnpackKey(payload), column); });
+    m_pColumnMenu = new CConnColumnMenu(this);
+    connect(m_pColumnMenu, &CConnColumnMenu::shownChanged, this, &CConnView::SetExtraColumns);
+    QHeaderView* header = List()->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint& pos) { m_pColumnMenu->popup(header->mapToGlobal(pos)); });
     List()->SetRightClickCallback(
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
     connect(List(), &CAdvListCtrl::rowDoubleClicked, this,
@@ -152,10 +167,91 @@ void CConnView::OnInitialUpdate()
     UpdateArrangement();
 
     ApplyListOptions(m_options, ConnColumnCount);
+    ApplyExtraColumns(false);
 
     Update();
     if (m_model.Settings().autoRefresh)
         StartRefreshTimer();
+}
+
+// ---- owner and traffic columns
+
+QString CConnView::CellText(const ConnKey& key, int column)
+{
+    if (!IsExtraColumn(column))
+        return Q(ConnColumnText(key, column, m_model.Settings().convertPorts, &m_portNames, &m_zoneNames));
+    if (!ShowsColumn(ExtraColumns(), column))
+        return {};
+    const ConnDetail* detail = DetailOf(key);
+    return detail ? Q(ConnDetailText(*detail, column)) : QString();
+}
+
+const ConnDetail* CConnView::DetailOf(const ConnKey& key) const
+{
+    const auto& table = key.udp ? m_udpDetails : m_tcpDetails;
+    return table ? table->Find(key) : nullptr;
+}
+
+void CConnView::SetExtraColumns(ConnExtraColumns shown)
+{
+    m_columnValues.shown = (m_columnValues.shown & ~kConnAllExtraColumns) | (shown & kConnAllExtraColumns);
+    m_columnTable.WriteAll(m_reg);
+    ApplyExtraColumns(true);
+}
+
+void CConnView::ApplyExtraColumns(bool refresh)
+{
+    const ConnExtraColumns shown = ExtraColumns();
+    const ConnExtraColumns before = std::exchange(m_appliedColumns, shown);
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column) {
+        const bool show = ShowsColumn(shown, column);
+        List()->setColumnHidden(column, !show);
+        if (show)
+            List()->SetColumnWidth(column, m_columnValues.Width(column));
+    }
+    m_pColumnMenu->SetShown(shown);
+    if (shown == 0) {
+        m_tcpDetails.reset();
+        m_udpDetails.reset();
+    }
+    if (const ConnSort sort = ShownSort(m_sort, shown); sort != m_sort) {
+        m_sort = sort;
+        m_sortValues.Set(m_sort);
+        m_sortTable.WriteBoth(m_reg);
+    }
+    UpdateArrangement();
+    if (!m_search.Empty())
+        List()->RowModel()->Rearrange(); // the search sees the columns shown
+    const bool unread =
+        (ShowsOwners(shown) && !ShowsOwners(before)) || (ShowsTraffic(shown) && !ShowsTraffic(before));
+    if (!unread)
+        return;
+    ++m_detailEpoch;
+    if (refresh)
+        Update();
+}
+
+ConnTableRead CConnView::PlanTableRead()
+{
+    ConnTableRead read = m_model.PlanRead();
+    read.columns = ExtraColumns();
+    read.details = &m_detailReader;
+    read.detailEpoch = m_detailEpoch;
+    return read;
+}
+
+// A table that could not be read keeps the values it had, as its rows do.
+void CConnView::TakeDetails(const ConnTableRead& read)
+{
+    if (read.columns == 0 || ExtraColumns() == 0) {
+        m_tcpDetails.reset();
+        m_udpDetails.reset();
+        return;
+    }
+    if (read.tcp && read.tcpResult == 0)
+        m_tcpDetails = read.tcpDetails;
+    if (read.udp && read.udpResult == 0)
+        m_udpDetails = read.udpDetails;
 }
 
 // ---- order, search, copy
@@ -225,15 +321,24 @@ void CConnView::ArrangeRows(std::vector<uint32_t>& order)
     m_arrangeKeys.resize(size_t(count));
     for (int row = 0; row < count; ++row)
         m_arrangeKeys[size_t(row)] = UnpackKey(rows->GetPayload(row));
+    const ConnExtraColumns extra = ExtraColumns();
+    const ConnRowDetails* details = nullptr;
+    if (extra != 0 && (IsExtraColumn(m_sort.column) || !m_search.Empty())) {
+        m_arrangeDetails.resize(size_t(count));
+        for (size_t row = 0; row < m_arrangeKeys.size(); ++row)
+            m_arrangeDetails[row] = DetailOf(m_arrangeKeys[row]);
+        details = &m_arrangeDetails;
+    }
     if (m_search.Empty()) {
-        m_arranger.Arrange(m_arrangeKeys, m_sort, nullptr, order);
+        m_arranger.Arrange(m_arrangeKeys, m_sort, nullptr, order, details);
         return;
     }
     m_arrangeShown.resize(size_t(count));
     const bool convert = m_model.Settings().convertPorts;
     for (size_t row = 0; row < m_arrangeKeys.size(); ++row)
-        m_arrangeShown[row] = m_search.Matches(m_arrangeKeys[row], convert, &m_portNames, &m_zoneNames);
-    m_arranger.Arrange(m_arrangeKeys, m_sort, &m_arrangeShown, order);
+        m_arrangeShown[row] = m_search.Matches(m_arrangeKeys[row], convert, &m_portNames, &m_zoneNames,
+                                               details ? m_arrangeDetails[row] : nullptr, extra);
+    m_arranger.Arrange(m_arrangeKeys, m_sort, &m_arrangeShown, order, details);
 }
 
 QString CConnView::SelectionText() const
@@ -242,13 +347,19 @@ QString CConnView::SelectionText() const
     const CListRowModel* model = List()->RowModel();
     std::sort(rows.begin(), rows.end(),
               [model](int a, int b) { return model->ShownRow(a) < model->ShownRow(b); });
+    std::vector<int> columns;
     std::vector<std::string> headings;
-    for (const ColumnSpec& spec : kColumns)
-        headings.push_back(ConnTexts()[spec.heading]);
+    for (int column = 0; column < ConnListColumnCount; ++column) {
+        if (!ShowsColumn(ExtraColumns(), column))
+            continue;
+        columns.push_back(column);
+        headings.push_back(column < ConnColumnCount ? ConnTexts()[kColumns[column].heading]
+                                                    : ExtraColumnHeading(column));
+    }
     std::vector<std::vector<std::string>> cells;
     for (const int row : rows) {
         std::vector<std::string>& line = cells.emplace_back();
-        for (int column = 0; column < ConnColumnCount; ++column)
+        for (const int column : columns)
             line.push_back(GetItemText(row, column).toStdString());
     }
     return Q(TabSeparatedText(headings, cells));
@@ -276,8 +387,17 @@ void CConnView::ApplyTableRead(ConnTableRead& read)
     // interface shows at the next one.
     m_portNames.Clear();
     m_zoneNames.Clear();
+    TakeDetails(read);
     SetRedraw(false);
     m_model.ApplyRead(read);
+    if (ExtraColumns() != 0) {
+        // The values change without a row coming or going: an order or search by them is made again.
+        CListRowModel* rows = List()->RowModel();
+        if (rows->Arranged() && ((m_sort.Active() && IsExtraColumn(m_sort.column)) || !m_search.Empty()))
+            rows->Rearrange();
+        else
+            rows->UpdateAllRows();
+    }
     SetRedraw(true);
     UpdateStatus();
 }
@@ -440,7 +560,7 @@ std::unique_ptr<CSheet> CConnView::CreateSettingsSheet(QWidget* parent)
     auto sheet = std::make_unique<CSheet>(Q(ConnTexts()[ConnText::ConnectionSettings]), parent);
     sheet->setObjectName(QStringLiteral("connectionSettings"));
     sheet->AddPage(new CConnGeneral(settings, m_options.soundFile, ProgramDirectory(), m_boxes, *m_pFiles));
-    sheet->AddPage(new CConnViewCtrl(m_options));
+    sheet->AddPage(new CConnViewCtrl(m_options, m_columnValues));
     sheet->AddPage(new CConColor(m_model.Colors()));
     sheet->AddPage(new CConnMonitor(m_sheetMonitor, settings.monitorEnabled, m_boxes));
     sheet->AddPage(new CConnFilter(m_sheetFilter, settings.filterEnabled, m_boxes));
@@ -470,6 +590,8 @@ void CConnView::ApplySettings()
     ApplyColours();
     m_settingsTable.WriteSheetValues(m_reg, ConnSheetValues::Colours);
     m_settingsTable.WriteSheetValues(m_reg, ConnSheetValues::ListAndSwitches);
+    m_columnTable.WriteAll(m_reg);
+    ApplyExtraColumns(false); // the refresh below reads what they show
     UpdatePortTexts();
     m_model.ReplaceRules(std::move(m_sheetFilter), std::move(m_sheetMonitor));
     m_sheetFilter.clear();
@@ -551,6 +673,12 @@ void CConnView::LoadStartupRules(bool initFilter, const std::string& filterFile,
 
 void CConnView::OnColumnWidthChanged(int column, int width)
 {
+    if (IsExtraColumn(column) && width >= 0) {
+        m_columnValues.widths.resize(size_t(kConnExtraColumnCount), 0);
+        m_columnValues.widths[size_t(column - ConnColumnCount)] = width;
+        m_columnTable.Write(m_reg, kConnExtraWidthsValue);
+        return;
+    }
     StoreColumnWidth(m_options, ConnColumnCount, column, width, m_settingsTable, m_reg);
 }
 

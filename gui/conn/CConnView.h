@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/conn/AlarmSound.h"
+#include "core/conn/ConnColumnSettings.h"
+#include "core/conn/ConnDetailReader.h"
 #include "core/conn/ConnListOrder.h"
 #include "core/conn/ConnLogger.h"
 #include "core/conn/ConnModel.h"
@@ -26,6 +28,7 @@ class QLineEdit;
 
 namespace corvale {
 
+class CConnColumnMenu;
 class CSheet;
 class MessageBoxes;
 class Registry;
@@ -117,9 +120,21 @@ public:
     // The search field's text narrows the shown rows; the filter rules are not touched.
     QLineEdit* SearchField() const { return m_pSearch; }
     const ConnSearch& Search() const { return m_search; }
-    // The selected rows in the order shown, tab-separated under a heading line (Ctrl+C).
+    // The selected rows in the order shown, tab-separated under a heading line (Ctrl+C); the
+    // columns shown, the owner and traffic ones among them.
     QString SelectionText() const;
     void CopySelection();
+
+    // The owner and traffic columns shown (ListCtrl.Extra columns): switched from the heading's
+    // menu and the settings sheet's View page, stored at once. Their values are read only while
+    // one of them is shown; switching one on refreshes.
+    ConnExtraColumns ExtraColumns() const { return m_columnValues.Shown(); }
+    void SetExtraColumns(ConnExtraColumns shown);
+    CConnColumnMenu* ColumnMenu() const { return m_pColumnMenu; }
+    // What the extra columns show for a row's key, from the last read; nullptr when nothing.
+    const ConnDetail* DetailOf(const ConnKey& key) const;
+    // The worker's state of those reads (tests move its clock).
+    ConnDetailReader& DetailReader() { return m_detailReader; }
 
     // A row carries its item's whole key, of either family and with its interface: the tables'
     // ports fit 16 bits and the states 8.
@@ -185,6 +200,12 @@ private:
     // Arranged rows only while sorted or searching: otherwise the list is the table as it is.
     void UpdateArrangement();
     void ArrangeRows(std::vector<uint32_t>& order);
+    ConnTableRead PlanTableRead();
+    void TakeDetails(const ConnTableRead& read);
+    // The extra columns as stored shown or hidden; an order by a hidden one goes back to the table
+    // order. With refresh, values that were not read until now are read at once.
+    void ApplyExtraColumns(bool refresh);
+    QString CellText(const ConnKey& key, int column);
 
     Registry& m_reg;
     IpHelper& m_ipHelper;
@@ -201,6 +222,15 @@ private:
     FileDialog* m_pFiles = &m_qtFiles;
     PortNameCache m_portNames;      // service names of the rows painted since the last refresh
     InterfaceNameCache m_zoneNames; // and the names of their interfaces
+    ConnColumnValues m_columnValues;
+    ConnColumnSettingsTable m_columnTable{m_columnValues};
+    CConnColumnMenu* m_pColumnMenu = nullptr;
+    ConnExtraColumns m_appliedColumns = 0; // as the list shows them
+    uint64_t m_detailEpoch = 0;            // ConnTableRead::detailEpoch of the reads planned
+    // The extra columns' values by key from the last successful read of each protocol.
+    std::shared_ptr<const ConnDetailTable> m_tcpDetails;
+    std::shared_ptr<const ConnDetailTable> m_udpDetails;
+    ConnRowDetails m_arrangeDetails; // scratch of the arranger
     ConnSortValues m_sortValues;
     ConnSortSettingsTable m_sortTable{m_sortValues};
     ConnSort m_sort;
@@ -221,6 +251,8 @@ private:
     // Its thread reads the model's filter list and posts its failures to this view; stopped first.
     ConnLogger m_logger;
 
+    // Only the reads touch it, one at a time.
+    ConnDetailReader m_detailReader;
     // Last: it waits for its worker before the members that the worker's result reaches go.
     ViewReader<ConnTableRead> m_reader;
 };

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QVBoxLayout;
 
 namespace corvale {
 
@@ -27,6 +28,15 @@ class CSpinEdit;
 //
 // or, over its ListViewOptions: new CListViewPage(headings, options, StatViewOptions()).
 //
+// A list whose further columns the user may show or hide names them in the config too; the page
+// then has a check box for each (named "optionalColumn0", ...), hidden by its "&Default", and lists
+// the checked ones after the others for their widths:
+//
+//     config.optionalTitle = "Optional columns";
+//     config.optionalColumns = {"Owner", "Size"};
+//     config.optionalDefaultWidths = {80, 60};
+//     page->BindOptionalColumns(options.shownMask, options.optionalWidths); // bit i: optionalColumns[i]
+//
 // The page edits copies taken when the sheet opens (OnInitPage); OK (OnApply) writes them to the bound
 // values and Cancel leaves those alone. Storing and applying them is the view's part after OK. The
 // texts come from the settings catalog; the controls are named "columnList", "columnWidth", "fullRow"
@@ -40,6 +50,9 @@ public:
     {
         QStringList columns;
         std::vector<int32_t> defaultWidths; // one per column
+        QString optionalTitle;
+        QStringList optionalColumns;                // shown after the columns above when checked
+        std::vector<int32_t> optionalDefaultWidths; // one per optional column
     };
 
     CListViewPage(Config config, std::vector<int32_t>& widths, bool& fullRow, bool& gridlines,
@@ -48,27 +61,42 @@ public:
     CListViewPage(QStringList columns, ListViewOptions& options, const ListViewOptions& defaults,
                   QWidget* parent = nullptr);
 
+    // The optional columns' live values: which are shown (bit i for optional column i) and their
+    // widths. Without it the page has no check boxes.
+    void BindOptionalColumns(uint32_t& shown, std::vector<int32_t>& widths);
+
     void OnInitPage() override;
     void OnDefault() override;
     bool OnApply() override;
 
     // The page's working copy of the widths.
     const std::vector<int32_t>& Widths() const { return m_widths; }
+    const std::vector<int32_t>& OptionalWidths() const { return m_optionalWidths; }
 
 private:
     void ShowSelectedWidth();
     void StoreSelectedWidth(int width);
+    void BuildOptionalBoxes();
+    // The drop-down list: the columns, then the checked optional ones; the selection stays.
+    void ListColumns();
+    int32_t* SelectedWidth();
 
     Config m_config;
     std::vector<int32_t>& m_liveWidths;
     bool& m_bLiveFullRow;
     bool& m_bLiveGridlines;
     std::vector<int32_t> m_widths;
+    uint32_t* m_pLiveShown = nullptr;
+    std::vector<int32_t>* m_pLiveOptionalWidths = nullptr;
+    std::vector<int32_t> m_optionalWidths;
+    std::vector<QCheckBox*> m_optionalBoxes;
+    std::vector<int> m_listed; // per drop-down entry: a column, or count + optional index
 
     QComboBox* m_pColumns;
     CSpinEdit* m_pWidth;
     QCheckBox* m_pFullRow;
     QCheckBox* m_pGridlines;
+    QVBoxLayout* m_pLayout = nullptr;
 };
 
 } // namespace corvale

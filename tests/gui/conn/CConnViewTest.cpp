@@ -234,8 +234,12 @@ TEST_F(ConnViewTest, FirstShowBuildsTitleColumnsAndTimerFromStoredValues)
     EXPECT_EQ(m_view->Title(), "Connections");
     const QStringList headings = {"Protocol",       "Local Address", "Local Port",
                                   "Remote Address", "Remote Port",   "Status"};
-    ASSERT_EQ(List().GetColumnCount(), 6);
+    // The six, then the owner and traffic columns, hidden until they are switched on.
+    ASSERT_EQ(List().GetColumnCount(), ConnListColumnCount);
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
+        EXPECT_TRUE(List().isColumnHidden(column)) << column;
     for (int column = 0; column < 6; ++column) {
+        EXPECT_FALSE(List().isColumnHidden(column));
         EXPECT_EQ(List().RowModel()->GetColumnHeading(column), headings[column]);
         EXPECT_EQ(List().GetColumnWidth(column), 10 * (column + 1));
         EXPECT_EQ(List().RowModel()->GetColumnAlignment(column),
