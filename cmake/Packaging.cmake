@@ -20,11 +20,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://brimwell.example/corvale/)
 # The libraries come from dpkg-shlibdeps; what is loaded or read at run time it cannot see: the
 # services file for port names, and for the window its platform plugins (X11 and Wayland) and the
-# ALSA plugins that take the alarm to a sound server. xdg-utils opens the help pages and mail.
+# ALSA plugins that take the alarm to a sound server. xdg-utils opens the help pages and mail,
+# and Qt's translations put its own dialogs and buttons in the user's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET corvale_window)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "netbase, qt6-qpa-plugins, qt6-wayland, libasound2-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS netbase)
 endif()
