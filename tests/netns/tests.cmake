@@ -14,7 +14,8 @@ corvale_test(RtnlTablesNetnsTest netns/RtnlTablesNetnsTest.cpp netns/RtnlChanges
 
 if(TARGET corvale_gui)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp gui/widgets/QtTestApp.cpp LIBS corvale_netns corvale_gui Qt6::Test)
+  corvale_test(ConnViewNetnsTest netns/ConnViewNetnsTest.cpp netns/ConnViewOwnersNetnsTest.cpp gui/widgets/QtTestApp.cpp
+               LIBS corvale_netns corvale_gui Qt6::Test)
 endif()
 corvale_test(ConnReportNetnsTest netns/ConnReportNetnsTest.cpp netns/ReportLines.cpp netns/SsRowTexts.cpp
              netns/SsTable.cpp LIBS corvale_netns)
