@@ -2,7 +2,8 @@
 // The connections view on a big server: 100,000 sockets (90,000 TCP, 10,000 UDP) with 1% of them
 // replaced on every refresh, through the fake IpHelper, shown offscreen. Measured: the time the UI
 // thread spends per refresh, the repaint included, with the tables read in line and on the worker;
-// and the same sorted by a column beside an unsorted view, refreshed in turn, as a ratio per round.
+// and the same sorted by a column, or searched, beside a plain view, refreshed in turn, as a ratio
+// per round; and 20,000 sockets with the owner and traffic columns shown beside a view without them.
 #include "ViewBenchSupport.h"
 #include "core/conn/AddressText.h"
 #include "core/shared/SettingsStore.h"
@@ -13,6 +14,7 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <bit>
@@ -256,6 +258,226 @@ BENCHMARK(BM_ConnViewRefreshSorted)
     ->Arg(ColRemoteAddress)
     ->Arg(ColRemotePort)
     ->Arg(ColStatus)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// Two views over the same tables refreshed in turn, as above: one without search text and one
+// whose search text no row holds, so that every text of every row is looked at on each refresh.
+void BM_ConnViewRefreshSearch(benchmark::State& state)
+{
+    constexpr int kTcp = 90000;
+    constexpr int kUdp = 10000;
+    constexpr const char* kNowhere = "zz";
+    SocketIds tcp(kTcp, 1u << 12);
+    SocketIds udp(kUdp, 1u << 8);
+
+    TempHive hive;
+    Registry reg(hive.File());
+    const uint8_t off = 0;
+    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+    test::FakeIpHelper plainIp;
+    test::FakeIpHelper searchIp;
+    const auto feed = [&] {
+        for (test::FakeIpHelper* ip : {&plainIp, &searchIp}) {
+            ip->SetTcp(TcpTable(tcp));
+            ip->SetUdp(UdpTable(udp));
+        }
+    };
+    feed();
+    NoAlerts alerts;
+    test::RecordingMessageBoxes boxes;
+
+    CConnView plain(reg, plainIp, alerts, boxes);
+    CConnView searched(reg, searchIp, alerts, boxes);
+    for (CConnView* view : {&plain, &searched}) {
+        view->SetBackgroundReads(true);
+        view->resize(900, 600);
+        view->show();
+        view->OnInitialUpdate();
+        view->WaitForTableRead();
+        QApplication::processEvents();
+    }
+    searched.SearchField()->setText(QString::fromUtf8(kNowhere));
+    const auto round = [&](bool searchedFirst, double& a, double& b) {
+        tcp.Churn(kTcp / 100);
+        udp.Churn(kUdp / 100);
+        feed();
+        if (searchedFirst) {
+            b = TimedRefresh(searched);
+            a = TimedRefresh(plain);
+        } else {
+            a = TimedRefresh(plain);
+            b = TimedRefresh(searched);
+        }
+    };
+    double a = 0;
+    double b = 0;
+    for (int i = 0; i < 5; ++i)
+        round(false, a, b);
+
+    std::vector<double> plainTimes;
+    std::vector<double> searchTimes;
+    std::vector<double> ratios;
+    bool searchedFirst = false;
+    for (auto _ : state) {
+        round(searchedFirst, a, b);
+        searchedFirst = !searchedFirst;
+        plainTimes.push_back(a);
+        searchTimes.push_back(b);
+        ratios.push_back(b / a);
+        state.SetIterationTime(b);
+    }
+    state.counters["plain_ms"] = Median(plainTimes) * 1000;
+    state.counters["search_ms"] = Median(searchTimes) * 1000;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["rows"] = double(plain.List()->GetItemCount());
+    state.counters["shown"] = double(searched.List()->GetShownCount());
+}
+BENCHMARK(BM_ConnViewRefreshSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The tables with inodes and counts of the same sockets, held by 50 processes of three users.
+constexpr uint32_t kProcesses = 50;
+constexpr uint32_t kUsers = 3;
+
+MibTcpTableEx TcpTableEx(const SocketIds& ids, uint64_t bytes)
+{
+    MibTcpTableEx table;
+    table.reserve(ids.Ids().size());
+    for (uint32_t id : ids.Ids()) {
+        MibTcpRowEx row;
+        static_cast<MibTcpRow&>(row) = {MIB_TCP_STATE_ESTAB, NetAddr(0x0A000001), NetPort(443),
+                                        NetAddr(0x0B000000 + (id >> 16)), NetPort(uint16_t(id))};
+        row.inode = id;
+        row.uid = 1000 + id % kUsers;
+        row.bytesAcked = bytes + id;
+        row.bytesReceived = bytes * 2 + id;
+        row.hasTraffic = true;
+        table.push_back(row);
+    }
+    return table;
+}
+
+MibUdpTableEx UdpTableEx(const SocketIds& ids)
+{
+    MibUdpTableEx table;
+    table.reserve(ids.Ids().size());
+    for (uint32_t id : ids.Ids()) {
+        MibUdpRowEx row;
+        static_cast<MibUdpRow&>(row) = {NetAddr(0x7F000000 + (id >> 16)), NetPort(uint16_t(id))};
+        row.inode = uint64_t(id) << 32;
+        row.uid = 1000 + id % kUsers;
+        table.push_back(row);
+    }
+    return table;
+}
+
+// A view with the owner columns (range(0) 0) or all six new columns (1) shown beside one without,
+// over the same 20,000 sockets with 1% churn, refreshed in turn: the UI thread's time of each and
+// their ratio per round, and the worker's time (the reads with the owners, from the fake).
+void BM_ConnViewRefreshColumns(benchmark::State& state)
+{
+    const bool traffic = state.range(0) != 0;
+    constexpr int kTcp = 19600;
+    constexpr int kUdp = 400;
+    SocketIds tcp(kTcp, 1u << 12);
+    SocketIds udp(kUdp, 1u << 8);
+
+    TempHive hive;
+    Registry reg(hive.File());
+    const uint8_t off = 0;
+    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+    test::FakeIpHelper plainIp;
+    test::FakeIpHelper columnsIp;
+    uint64_t bytes = 0;
+    const auto feed = [&] {
+        bytes += 1000;
+        plainIp.SetTcp(TcpTable(tcp));
+        plainIp.SetUdp(UdpTable(udp));
+        columnsIp.SetTcpEx(TcpTableEx(tcp, bytes));
+        columnsIp.SetUdpEx(UdpTableEx(udp));
+        for (uint32_t id : tcp.Ids())
+            columnsIp.SetOwner(id, int(1000 + id % kProcesses), "worker" + std::to_string(id % kProcesses));
+        for (uint32_t id : udp.Ids())
+            columnsIp.SetOwner(uint64_t(id) << 32, int(1000 + id % kProcesses), "resolver");
+    };
+    for (uint32_t uid = 0; uid < kUsers; ++uid)
+        columnsIp.SetUserName(1000 + uid, "user" + std::to_string(uid));
+    feed();
+    NoAlerts alerts;
+    test::RecordingMessageBoxes boxes;
+
+    CConnView plain(reg, plainIp, alerts, boxes);
+    CConnView columns(reg, columnsIp, alerts, boxes);
+    for (CConnView* view : {&plain, &columns}) {
+        view->SetBackgroundReads(true);
+        view->resize(1200, 600);
+        view->show();
+        view->OnInitialUpdate();
+        view->WaitForTableRead();
+        QApplication::processEvents();
+    }
+    ConnExtraColumns shown = ExtraColumnBit(ColPid) | ExtraColumnBit(ColProcess) | ExtraColumnBit(ColUser);
+    if (traffic)
+        shown = kConnAllExtraColumns;
+    columns.SetExtraColumns(shown);
+    columns.WaitForTableRead();
+    QApplication::processEvents();
+
+    const auto timed = [](CConnView& view, double& worker) {
+        const auto t0 = Clock::now();
+        view.Update();
+        const auto t1 = Clock::now();
+        view.WaitForTableRead();
+        const auto t2 = Clock::now();
+        QApplication::processEvents();
+        const auto t3 = Clock::now();
+        worker = Seconds(t2 - t1);
+        return Seconds((t1 - t0) + (t3 - t2));
+    };
+    const auto round = [&](bool columnsFirst, double& a, double& b, double& workerA, double& workerB) {
+        tcp.Churn(kTcp / 100);
+        udp.Churn(kUdp / 100);
+        feed();
+        if (columnsFirst) {
+            b = timed(columns, workerB);
+            a = timed(plain, workerA);
+        } else {
+            a = timed(plain, workerA);
+            b = timed(columns, workerB);
+        }
+    };
+    double a = 0, b = 0, workerA = 0, workerB = 0;
+    for (int i = 0; i < 5; ++i)
+        round(false, a, b, workerA, workerB);
+
+    std::vector<double> plainTimes, columnTimes, ratios, plainWorker, columnWorker;
+    bool columnsFirst = false;
+    for (auto _ : state) {
+        round(columnsFirst, a, b, workerA, workerB);
+        columnsFirst = !columnsFirst;
+        plainTimes.push_back(a);
+        columnTimes.push_back(b);
+        ratios.push_back(b / a);
+        plainWorker.push_back(workerA);
+        columnWorker.push_back(workerB);
+        state.SetIterationTime(b);
+    }
+    state.counters["plain_ms"] = Median(plainTimes) * 1000;
+    state.counters["columns_ms"] = Median(columnTimes) * 1000;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["plain_worker_ms"] = Median(plainWorker) * 1000;
+    state.counters["columns_worker_ms"] = Median(columnWorker) * 1000;
+    state.counters["rows"] = double(columns.List()->GetItemCount());
+}
+BENCHMARK(BM_ConnViewRefreshColumns)
+    ->ArgName("traffic")
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
