@@ -47,3 +47,8 @@ file(MAKE_DIRECTORY ${overrides})
 file(WRITE ${overrides}/${CPACK_PACKAGE_NAME}
      "${CPACK_PACKAGE_NAME}: maintscript-calls-ldconfig [postinst]\n"
      "${CPACK_PACKAGE_NAME}: maintscript-calls-ldconfig [postrm]\n")
+file(CHMOD ${overrides}/${CPACK_PACKAGE_NAME} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The folders made here get 0755 whatever the caller's umask.
+file(CHMOD ${root}/share/doc ${doc} ${root}/share/lintian ${overrides}
+     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
