@@ -94,7 +94,7 @@ echo "ok: $out"
 step="corvale --report connections in the clean root"
 # A listener of this script on each family, which the report must list.
 python3 -c '
-import socket, sys, time
+import socket, time
 held = []
 for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
     s = socket.socket(family, socket.SOCK_STREAM)
@@ -114,9 +114,9 @@ read -r -d '' port4 port6 <"$root/tmp/ports" || true
 report=$(in_root corvale --report connections 2>"$log")
 grep -q '^Report: Connections' <<<"$report" || fail "no report heading in: $(head -n 5 <<<"$report")"
 grep -Eq "^ *TCP, +127\.0\.0\.1, +$port4, .*LISTEN\$" <<<"$report" ||
-    fail "the IPv4 listener on port $port4 is not listed: $report"
+    fail "the IPv4 listener on port $port4 is not listed: $(head -n 20 <<<"$report")"
 grep -Eq "^ *TCPv6, +::1, +$port6, .*LISTEN\$" <<<"$report" ||
-    fail "the IPv6 listener on port $port6 is not listed: $report"
+    fail "the IPv6 listener on port $port6 is not listed: $(head -n 20 <<<"$report")"
 echo "ok: --report connections lists $(grep -Ec '^ *(TCP|UDP)' <<<"$report") sockets, the test's two listeners among them"
 
 step="the window's toolkit in the clean root"
