@@ -29,6 +29,8 @@ void ConnDetailReader::Forget()
     m_owners.reset();
     m_bOwnersMade = false;
     DropCounts();
+    for (auto& table : m_lastTables)
+        table.reset();
 }
 
 void ConnDetailReader::Follow(uint64_t epoch)
@@ -56,7 +58,8 @@ void ConnDetailReader::TakeCounts(const std::shared_ptr<ConnDetailTable>& table,
             if (!detail.hasTraffic)
                 continue;
             const ConnDetail* last = m_lastCounts->Find(table->KeyAt(i));
-            if (!last || !last->hasTraffic || detail.sent < last->sent || detail.received < last->received)
+            if (!last || last->age > 0 || !last->hasTraffic || detail.sent < last->sent ||
+                detail.received < last->received)
                 continue;
             const double bytes = double(detail.sent - last->sent) + double(detail.received - last->received);
             detail.rate = uint64_t(std::llround(bytes * kNsPerSecond / double(interval)));
@@ -65,6 +68,27 @@ void ConnDetailReader::TakeCounts(const std::shared_ptr<ConnDetailTable>& table,
     }
     m_lastCounts = table;
     m_lastNs = readNs;
+}
+
+void ConnDetailReader::CarryGone(std::shared_ptr<ConnDetailTable>& table, bool udp, uint32_t keepReads)
+{
+    const std::shared_ptr<const ConnDetailTable>& last = m_lastTables[udp ? 1 : 0];
+    bool carried = false;
+    if (last) {
+        for (size_t i = 0; i < last->Size(); ++i) {
+            const ConnDetail& gone = last->DetailAt(i);
+            if (gone.age >= keepReads || table->Find(last->KeyAt(i)))
+                continue;
+            ConnDetail detail = gone;
+            ++detail.age;
+            detail.hasRate = false;
+            table->Add(last->KeyAt(i), std::move(detail));
+            carried = true;
+        }
+    }
+    if (carried)
+        table->Finish();
+    m_lastTables[udp ? 1 : 0] = table;
 }
 
 void ConnDetailReader::DropCounts()

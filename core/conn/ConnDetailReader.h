@@ -41,12 +41,16 @@ public:
     void TakeCounts(const std::shared_ptr<ConnDetailTable>& table, int64_t readNs);
     // The counts are not read any more.
     void DropCounts();
+    // Adds to a protocol's fresh table (finished) the details of the last one's connections that it
+    // lacks, aged by one read, up to keepReads, then keeps it as that protocol's last table.
+    void CarryGone(std::shared_ptr<ConnDetailTable>& table, bool udp, uint32_t keepReads);
 
 private:
     Clock m_clock;
     std::unique_ptr<SocketOwnerSource> m_owners;
     bool m_bOwnersMade = false;
     std::shared_ptr<const ConnDetailTable> m_lastCounts;
+    std::shared_ptr<const ConnDetailTable> m_lastTables[2]; // TCP, UDP
     int64_t m_lastNs = 0;
     uint64_t m_epoch = 0;
 };

@@ -35,6 +35,8 @@ struct ConnDetail
     uint64_t received = 0;
     bool hasRate = false; // both this read and the one before had the counts, and neither went down
     uint64_t rate = 0;    // bytes per second, both ways
+    // Reads since the socket was last seen: a vanished row keeps its last values while it is listed.
+    uint32_t age = 0;
 };
 
 // The text of an extra column for a detail; empty for a value it does not have.

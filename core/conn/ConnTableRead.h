@@ -54,6 +54,8 @@ struct ConnTableRead
     // Changed by the view whenever a column kind is switched on again: what details kept from
     // before (owners of inodes that may have been reused since, counts of long ago) is dropped.
     uint64_t detailEpoch = 0;
+    // How many reads a vanished connection's details are kept, as long as the list keeps its row.
+    uint32_t keepGoneReads = 0;
     // The details of a successful read with columns, by key.
     std::shared_ptr<const ConnDetailTable> tcpDetails;
     std::shared_ptr<const ConnDetailTable> udpDetails;

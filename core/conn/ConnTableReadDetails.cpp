@@ -137,6 +137,7 @@ void ConnTableRead::ReadWithDetails(IpHelper& ip)
         table->Finish();
         if (traffic)
             details->TakeCounts(table, readNs);
+        details->CarryGone(table, false, keepGoneReads);
         tcpDetails = std::move(table);
     }
     if (!traffic)
@@ -147,6 +148,7 @@ void ConnTableRead::ReadWithDetails(IpHelper& ip)
                 SetOwner(row, key.state, source, d);
             });
         table->Finish();
+        details->CarryGone(table, true, keepGoneReads);
         udpDetails = std::move(table);
     }
 }

@@ -237,6 +237,10 @@ ConnTableRead CConnView::PlanTableRead()
     read.columns = ExtraColumns();
     read.details = &m_detailReader;
     read.detailEpoch = m_detailEpoch;
+    // A vanished row stays for Leave Time, aged by Refresh Time at each refresh.
+    const ConnSettings& settings = m_model.Settings();
+    const uint32_t step = std::max<uint32_t>(settings.refreshTime, 1);
+    read.keepGoneReads = (settings.leaveTime + step - 1) / step;
     return read;
 }
 

@@ -252,6 +252,53 @@ TEST_F(ConnDetailsTest, FailedReadKeepsTheLastCountsForTheNextRate)
     EXPECT_EQ(DetailOf(Read(rate), 0).rate, 2000u);
 }
 
+// A connection that has gone keeps its last owner and counts while the list keeps its row (as
+// many reads as planned), without a rate; one that comes back on the same endpoints is new.
+TEST_F(ConnDetailsTest, VanishedConnectionsKeepTheirLastValuesWhileListed)
+{
+    const ConnExtraColumns columns = Columns({ColProcess, ColSent, ColRate});
+    const auto read = [&] {
+        ConnTableRead r;
+        r.tcp = true;
+        r.columns = columns;
+        r.details = &m_reader;
+        r.keepGoneReads = 2;
+        r.Read(m_ip);
+        m_now += kSecondNs;
+        return r;
+    };
+    const MibTcpRowEx gone = TcpRow(6000, 80, MIB_TCP_STATE_ESTAB, 101, 0, 5000, 0);
+    const MibTcpRowEx stays = TcpRow(6001, 80, MIB_TCP_STATE_ESTAB, 102, 0, 100, 0);
+    m_ip.SetTcpEx({gone, stays});
+    const ConnTableRead first = read();
+    const ConnKey goneKey = first.tcpRows.at(0);
+    m_ip.SetTcpEx({stays});
+    for (int reads = 1; reads <= 2; ++reads) {
+        SCOPED_TRACE(reads);
+        const ConnTableRead later = read();
+        ASSERT_EQ(later.tcpRows.size(), 1u);
+        const ConnDetail* kept = later.tcpDetails->Find(goneKey);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(ConnDetailText(*kept, ColProcess), "webd");
+        EXPECT_EQ(ConnDetailText(*kept, ColSent), "5.0 kB");
+        EXPECT_EQ(ConnDetailText(*kept, ColRate), "");
+    }
+    EXPECT_EQ(read().tcpDetails->Find(goneKey), nullptr);
+
+    // Back on the same endpoints, with a higher count, while the old one is still kept: a new
+    // socket, no rate from the old one's count.
+    m_ip.SetTcpEx({gone, stays});
+    read();
+    m_ip.SetTcpEx({stays});
+    read();
+    m_ip.SetTcpEx({TcpRow(6000, 80, MIB_TCP_STATE_ESTAB, 105, 0, 9000, 0), stays});
+    const ConnDetail* back = read().tcpDetails->Find(goneKey);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->sent, 9000u);
+    EXPECT_FALSE(back->hasRate);
+    EXPECT_EQ(back->age, 0u);
+}
+
 // Rows for the order of the extra columns: numbers that sort otherwise as texts, rows without
 // a value, and texts of both cases.
 TEST(ConnDetailOrderTest, ExtraColumnsSortAsNumbersAndTexts)

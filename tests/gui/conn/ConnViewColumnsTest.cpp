@@ -383,6 +383,22 @@ TEST_F(ConnViewColumnsTest, RateAcrossRefreshesAndACountThatWentDown)
     EXPECT_EQ(Shown(ColRate), (QStringList{"1.5 kB/s", ""}));
 }
 
+// A connection that has gone keeps its owner on its row while the row is listed as removed.
+TEST_F(ConnViewColumnsTest, RemovedRowKeepsItsOwnerUntilItLeaves)
+{
+    Show();
+    TickInHeadingMenu(ColProcess);
+    SetTables({Tcp("127.0.0.1", 80, "0.0.0.0", 0, MIB_TCP_STATE_LISTEN, 11, 0),
+               Tcp("10.0.0.1", 40000, "10.0.0.2", 443, MIB_TCP_STATE_ESTAB, 12, 1000, 1200000, 350000)});
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        m_view->Update();
+        EXPECT_EQ(Shown(ColStatus), (QStringList{"LISTEN", "ESTABLISHED", "N/A", "LISTEN"})) << refresh;
+        EXPECT_EQ(Shown(ColProcess), (QStringList{"nginx", "firefox", "curl", "dnsd"})) << refresh;
+    }
+    m_view->Update();
+    EXPECT_EQ(Shown(ColProcess), (QStringList{"nginx", "firefox", "dnsd"}));
+}
+
 TEST_F(ConnViewColumnsTest, SearchMatchesAProcessNameOnlyWhileItsColumnIsShown)
 {
     Show();
