@@ -201,6 +201,9 @@ void CConnView::SetExtraColumns(ConnExtraColumns shown)
 
 void CConnView::ApplyExtraColumns(bool refresh)
 {
+    // Before the first show the list has no columns yet; the first show applies the stored ones.
+    if (!m_pColumnMenu)
+        return;
     const ConnExtraColumns shown = ExtraColumns();
     const ConnExtraColumns before = std::exchange(m_appliedColumns, shown);
     for (int column = ConnColumnCount; column < ConnListColumnCount; ++column) {

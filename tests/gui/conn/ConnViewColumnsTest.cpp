@@ -260,6 +260,18 @@ TEST_F(ConnViewColumnsTest, HeadingMenuShowsOwnerAndTrafficColumnsWithTheirTexts
     EXPECT_EQ(m_view->DetailOf(CConnView::UnpackKey(List().GetItemPayload(1))), nullptr);
 }
 
+// Switched on before the view was first shown: stored, and shown by the first show.
+TEST_F(ConnViewColumnsTest, SwitchedOnBeforeTheFirstShow)
+{
+    m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
+    m_view->SetExtraColumns(Bits({ColUser}));
+    EXPECT_EQ(m_ip.tcpExReads, 0);
+    m_view->show();
+    m_view->OnInitialUpdate();
+    EXPECT_FALSE(List().isColumnHidden(ColUser));
+    EXPECT_EQ(Shown(ColUser), (QStringList{"root", "alice", "alice", "dns"}));
+}
+
 // Stored at once, shown again after a restart at their stored widths; a dragged border is stored
 // in the extra columns' own value, the six widths untouched.
 TEST_F(ConnViewColumnsTest, ShownColumnsAndWidthsComeBackAfterARestart)
