@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <utility>
 
@@ -54,7 +55,62 @@ CAdvListCtrl::CAdvListCtrl(QWidget* parent)
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit rowDoubleClicked(m_pModel->RowOfShown(index.row())); });
     connect(header, &QHeaderView::sectionClicked, this, &CAdvListCtrl::headingClicked);
+    // After the view's own handlers, which the model's signals reach first.
+    connect(m_pModel, &QAbstractItemModel::layoutAboutToBeChanged, this, &CAdvListCtrl::CaptureScrollAnchor);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &CAdvListCtrl::RestoreScrollAnchor);
+    connect(m_pModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &CAdvListCtrl::CaptureScrollAnchor);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CAdvListCtrl::RestoreScrollAnchor);
+    connect(m_pModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &CAdvListCtrl::CaptureScrollAnchor);
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CAdvListCtrl::RestoreScrollAnchor);
     ApplyRowHeight();
+}
+
+void CAdvListCtrl::CaptureScrollAnchor()
+{
+    m_anchorRows.clear();
+    m_anchorTops.clear();
+    const QScrollBar* bar = verticalScrollBar();
+    // At the top nothing is held: new rows at the top come into view there.
+    m_bAnchored = bar->value() > bar->minimum();
+    if (!m_bAnchored)
+        return;
+    const int first = rowAt(0);
+    if (first < 0)
+        return;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = m_pModel->rowCount() - 1;
+    // Every row on screen, so that one survives when the top ones go.
+    for (int row = first; row <= last; ++row) {
+        m_anchorRows.emplace_back(m_pModel->index(row, 0));
+        m_anchorTops.push_back(rowViewportPosition(row));
+    }
+}
+
+void CAdvListCtrl::RestoreScrollAnchor()
+{
+    if (!m_bAnchored)
+        return;
+    m_bAnchored = false;
+    size_t k = 0;
+    while (k < m_anchorRows.size() && !m_anchorRows[k].isValid())
+        ++k;
+    const bool found = k < m_anchorRows.size();
+    const int row = found ? m_anchorRows[k].row() : -1;
+    const int top = found ? m_anchorTops[k] : 0;
+    m_anchorRows.clear();
+    m_anchorTops.clear();
+    if (!found)
+        return;
+    const int value = verticalScrollMode() == ScrollPerItem
+                          ? verticalHeader()->visualIndex(row) - static_cast<int>(k)
+                          : verticalHeader()->sectionPosition(row) - top;
+    // The scroll range learns the new row count only at the view's delayed layout, which also
+    // narrows it again where the value lies past the end; laying out here doubled a refresh's cost.
+    QScrollBar* bar = verticalScrollBar();
+    if (value > bar->maximum())
+        bar->setMaximum(value);
+    bar->setValue(value);
 }
 
 CAdvListCtrl::~CAdvListCtrl() = default;

@@ -3,6 +3,7 @@
 
 #include "gui/widgets/CListRowModel.h"
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,10 @@ protected:
 
 private:
     void ApplyRowHeight();
+    // Rows inserted or removed above the visible part leave the rows on screen where they are;
+    // a list at its top stays at its top.
+    void CaptureScrollAnchor();
+    void RestoreScrollAnchor();
     // The keyboard's menu request: the right-click callback at the current row's bottom left.
     void OpenMenuAtCurrentRow(Qt::KeyboardModifiers modifiers);
     void OnSectionResized(int logical, int oldSize, int newSize);
@@ -112,6 +117,11 @@ private:
     bool m_bHeaderPressed = false;
     bool m_bPaintDeferred = false; // a paint came during a batch and is owed at its end
     int m_nResizedColumn = -1;     // the column whose border the pressed mouse moved
+
+    // The rows on screen when a change began, top first, and each one's place in the viewport.
+    std::vector<QPersistentModelIndex> m_anchorRows;
+    std::vector<int> m_anchorTops;
+    bool m_bAnchored = false; // a change is under way and the rows above may move
 };
 
 } // namespace corvale

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/MenuResources.h"
 #include "core/conn/ConnModelErrors.h"
+#include "core/conn/ConnTypes.h"
 #include "core/shared/CommandIds.h"
 #include "gui/app/CFrameSplitter.h"
 #include "gui/app/CSysTray.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -933,6 +935,94 @@ TEST_F(MainFrameFixture, ShiftF10OpensTheShownViewsMenuAtTheCurrentRow)
         menu->close();
         Settle();
     }
+}
+
+// ---- the list keeping still
+
+// The connections list over the fake system: listeners on ports from 40000 in table order, so that
+// a refresh inserts a new port below 40000 above all the others.
+class ListAnchorTest : public MainFrameFixture
+{
+protected:
+    static std::vector<MibTcpRow> Listeners(int firstPort, int count)
+    {
+        std::vector<MibTcpRow> rows;
+        for (int port = firstPort; port < firstPort + count; ++port)
+            rows.push_back(Tcp("127.0.0.1", uint16_t(port), "0.0.0.0", 0, MIB_TCP_STATE_LISTEN));
+        return rows;
+    }
+    static std::vector<MibTcpRow> Join(std::vector<MibTcpRow> a, const std::vector<MibTcpRow>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    CAdvListCtrl& List() { return *app->Frame()->ConnView()->List(); }
+    std::string PortShownAt(int shown)
+    {
+        return List().GetItemText(List().ItemOfShown(shown), ColLocalPort).toStdString();
+    }
+    std::string FirstVisiblePort() { return PortShownAt(List().rowAt(0)); }
+    std::string SelectedPort()
+    {
+        const std::vector<int> rows = List().GetSelectedRows();
+        return rows.size() == 1 ? List().GetItemText(rows[0], ColLocalPort).toStdString() : "";
+    }
+    void Refresh()
+    {
+        app->Frame()->ConnView()->Update();
+        Settle();
+    }
+    // The list scrolled so that the shown row is at its top, with that row selected and current.
+    void LookAt(int top, int selected)
+    {
+        List().SelectItem(List().ItemOfShown(selected));
+        List().SetSelectionMark(List().ItemOfShown(selected));
+        List().scrollTo(List().RowModel()->index(top, 0), QAbstractItemView::PositionAtTop);
+        Settle();
+        ASSERT_EQ(List().rowAt(0), top);
+    }
+};
+
+TEST_F(ListAnchorTest, RowsAboveTheViewComingAndGoingLeaveTheFirstVisibleConnectionAndTheSelection)
+{
+    ip.SetTcp(Listeners(40000, 100));
+    Start();
+    ASSERT_EQ(List().GetShownCount(), 100);
+    LookAt(40, 45);
+    ASSERT_EQ(FirstVisiblePort(), "40040");
+    ASSERT_EQ(SelectedPort(), "40045");
+    const int top = List().rowViewportPosition(List().rowAt(0));
+
+    // Five new connections at the head of the table.
+    ip.SetTcp(Join(Listeners(39000, 5), Listeners(40000, 100)));
+    Refresh();
+    EXPECT_EQ(List().GetShownCount(), 105);
+    EXPECT_EQ(FirstVisiblePort(), "40040");
+    EXPECT_EQ(List().rowViewportPosition(List().rowAt(0)), top);
+    EXPECT_EQ(SelectedPort(), "40045");
+
+    // Ten of the first ones gone: removed at once, dropped two refreshes later.
+    ip.SetTcp(Join(Listeners(39000, 5), Listeners(40010, 90)));
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        SCOPED_TRACE(refresh);
+        Refresh();
+        EXPECT_EQ(FirstVisiblePort(), "40040");
+        EXPECT_EQ(SelectedPort(), "40045");
+    }
+    EXPECT_EQ(List().GetShownCount(), 95);
+}
+
+TEST_F(ListAnchorTest, AListAtItsTopStaysThereAndShowsTheNewRows)
+{
+    ip.SetTcp(Listeners(40000, 100));
+    Start();
+    List().scrollToTop();
+    Settle();
+    ip.SetTcp(Join(Listeners(39000, 3), Listeners(40000, 100)));
+    Refresh();
+    EXPECT_EQ(List().verticalScrollBar()->value(), List().verticalScrollBar()->minimum());
+    EXPECT_EQ(FirstVisiblePort(), "39000");
 }
 
 // ---- help

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -153,6 +154,99 @@ TEST_F(AdvListCtrlTest, ShiftF10OpensTheMenuAtTheCurrentRow)
         QTest::mouseMove(list.viewport(), RowPoint(1));
         QTest::keyClick(&list, c.key, c.modifiers);
         EXPECT_EQ(rows, c.opens ? std::vector<int>{c.current} : std::vector<int>{});
+    }
+}
+
+// Rows inserted or removed above the visible part, in a batch or one by one, leave the rows on
+// screen where they were, in both scroll modes; the selection stays on its rows; a list at its top
+// stays there and shows the new top rows.
+TEST(AdvListCtrlAnchor, RowsOnScreenStayPutWhileRowsAboveComeAndGo)
+{
+    enum Edit
+    {
+        InsertAbove,
+        RemoveAbove,
+        RemoveFirstVisible,
+        InsertBelow,
+    };
+    const struct
+    {
+        const char* what;
+        Edit edit;
+        bool batch;
+        int top; // the first visible row before, -1 for the top of the list
+        const char* firstAfter;
+    } cases[] = {
+        {"five inserted above in a batch", InsertAbove, true, 20, "row20"},
+        {"five inserted above one by one", InsertAbove, false, 20, "row20"},
+        {"three removed above in a batch", RemoveAbove, true, 20, "row20"},
+        {"three removed above one by one", RemoveAbove, false, 20, "row20"},
+        {"the first visible row removed: the next keeps its place", RemoveFirstVisible, true, 20, "row19"},
+        {"inserted below the visible part", InsertBelow, true, 20, "row20"},
+        {"at the top: new rows show at the top", InsertAbove, true, -1, "new0"},
+        {"at the top, one by one", InsertAbove, false, -1, "new0"},
+    };
+    for (const QAbstractItemView::ScrollMode mode :
+         {QAbstractItemView::ScrollPerItem, QAbstractItemView::ScrollPerPixel}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (mode == QAbstractItemView::ScrollPerItem ? " per item" : " per pixel"));
+            CAdvListCtrl list;
+            list.setVerticalScrollMode(mode);
+            list.resize(400, 300);
+            list.InsertColumn(0, "Name", 100);
+            for (int i = 0; i < 100; ++i)
+                list.InsertItem(-1, QStringList{QString("row%1").arg(i)});
+            list.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+            list.SelectItem(25);
+            list.SetSelectionMark(25);
+            // Per pixel the top row is cut by a few pixels, which must stay so.
+            const int cut = mode == QAbstractItemView::ScrollPerPixel ? 3 : 0;
+            if (c.top >= 0) {
+                list.verticalScrollBar()->setValue(mode == QAbstractItemView::ScrollPerItem
+                                                       ? c.top
+                                                       : list.verticalHeader()->sectionPosition(c.top) + cut);
+            } else {
+                list.scrollToTop();
+            }
+            const int before = list.rowViewportPosition(list.rowAt(0));
+
+            if (c.batch)
+                list.SetRedraw(false);
+            for (int k = 0; k < 5; ++k) {
+                switch (c.edit) {
+                case InsertAbove:
+                    list.InsertItem(k, QStringList{QString("new%1").arg(k)});
+                    break;
+                case RemoveAbove:
+                    if (k < 3)
+                        list.DeleteItem(2);
+                    break;
+                case RemoveFirstVisible:
+                    if (k == 0)
+                        list.DeleteItem(20);
+                    break;
+                case InsertBelow:
+                    list.InsertItem(90, QStringList{QString("new%1").arg(k)});
+                    break;
+                }
+            }
+            if (c.batch)
+                list.SetRedraw(true);
+            QApplication::processEvents();
+
+            const int first = list.rowAt(0);
+            EXPECT_EQ(list.GetItemText(list.ItemOfShown(first), 0).toStdString(), c.firstAfter);
+            if (c.top >= 0)
+                EXPECT_EQ(list.rowViewportPosition(first), before);
+            else
+                EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+            const std::vector<int> selected = list.GetSelectedRows();
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_EQ(list.GetItemText(selected[0], 0).toStdString(), "row25");
+            EXPECT_EQ(list.GetItemText(list.GetSelectionMark(), 0).toStdString(), "row25");
+        }
     }
 }
 
