@@ -2,10 +2,34 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the program under Xvfb (with trayer as the notification area) against the live system, with a
 # settings hive of its own, and writes pictures of the window, its views and menus to
-# <build>/screenshots/. Usage: scripts/screenshots.sh [build-dir]   (default: build)
+# <build>/screenshots/.
+#
+# Usage: scripts/screenshots.sh [--dark] [--font-scale FACTOR] [build-dir]   (default: build)
+#   --dark               the desktop's dark colours
+#   --font-scale FACTOR  the desktop's font FACTOR times Qt's 9 pt default (1.25, 1.5, ...)
+# Either one takes the window and its views only, with "-dark" and "-fontNNN" in the names. Both come
+# to the program as a KDE desktop gives them: Qt's own "kde" platform theme reads them from kdeglobals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+usage() { sed -n '6,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+build=build
+dark=0
+font_scale=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --dark) dark=1 ;;
+        --font-scale) [ $# -ge 2 ] || usage; font_scale=$2; shift ;;
+        --font-scale=*) font_scale=${1#--font-scale=} ;;
+        -h|--help) usage ;;
+        -*) echo "unknown option $1" >&2; usage ;;
+        *) build=$1 ;;
+    esac
+    shift
+done
+if [ -n "$font_scale" ] && ! [[ "$font_scale" =~ ^[1-9](\.[0-9]+)?$ ]]; then
+    echo "--font-scale takes a factor such as 1.5, not '$font_scale'" >&2
+    exit 2
+fi
 program="$build/corvale"
 out="$build/screenshots"
 [ -x "$program" ] || { echo "no program at $program; build it first" >&2; exit 1; }
@@ -56,10 +80,59 @@ stop() {
     wait "$app_pid" || { echo "corvale exited with $?" >&2; cat "$work/corvale.log" >&2; exit 1; }
 }
 shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# The window alone, at the 16:9 size that software centres show.
+window_shot() { import -window "$window" "$out/$1.png"; echo "$out/$1.png"; }
+# The main window's three lists, each once refreshed.
+view_shots() {
+    xdotool windowsize "$window" 1024 576
+    # The pointer off the toolbar, whose prompt would stay in the status bar.
+    origin
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4))
+    sleep 1.5
+    window_shot "window-connections$1"
+    for spec in statistics:2 system:3; do
+        xdotool key --clearmodifiers "alt+${spec##*:}"; sleep 1.5; window_shot "window-${spec%%:*}$1"
+    done
+    xdotool key --clearmodifiers alt+1; sleep 0.3
+}
 escape() { xdotool key Escape; sleep 0.3; }
 
 # Where a widget sits: the program has no probes, so positions are found from the window's origin.
 origin() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+
+# A dark desktop or a larger font: the desktop's settings as Qt's KDE platform theme reads them.
+if [ "$dark" = 1 ] || [ -n "$font_scale" ]; then
+    suffix=
+    config="$work/config"
+    mkdir -p "$config"
+    {
+        if [ -n "$font_scale" ]; then
+            points=$(awk -v f="$font_scale" 'BEGIN { printf "%g", 9 * f }')
+            percent=$(awk -v f="$font_scale" 'BEGIN { printf "%d", f * 100 + 0.5 }')
+            suffix="-font$percent"
+            printf '[General]\nfont=DejaVu Sans,%s,-1,5,50,0,0,0,0,0\n\n' "$points"
+        fi
+        if [ "$dark" = 1 ]; then
+            suffix="-dark$suffix"
+            # KDE's Breeze Dark.
+            printf '[Colors:Window]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n\n'
+            printf '[Colors:View]\nBackgroundNormal=35,38,41\nBackgroundAlternate=40,44,48\nForegroundNormal=252,252,252\n\n'
+            printf '[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n\n'
+            printf '[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n\n'
+            printf '[Colors:Tooltip]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n'
+        fi
+    } >"$config/kdeglobals"
+    export XDG_CONFIG_HOME="$config" QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5
+    unset QT_STYLE_OVERRIDE QT_FONT_DPI QT_SCALE_FACTOR
+    start
+    shot "main$suffix"
+    xdotool key --clearmodifiers alt+v; sleep 0.5; shot "menu-view$suffix"
+    escape
+    view_shots "$suffix"
+    stop
+    echo "pictures in $out"
+    exit 0
+fi
 
 start
 origin
@@ -122,6 +195,20 @@ open(path, "w", encoding="latin-1").write(text)
 PY
 start
 shot viewbar-hidden
+stop
+
+# The window and its three lists for the software centre's page, as a first start shows them.
+python3 - "$CORVALE_REGISTRY" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text = text.replace('"MainFrame.Show ViewBar"=hex:00', '"MainFrame.Show ViewBar"=hex:01')
+text = text.replace('"Option.Interface.Toolbar Text"=hex:00', '"Option.Interface.Toolbar Text"=hex:01')
+text = re.sub(r'"MainFrame.Folder"=dword:[0-9a-f]+', '"MainFrame.Folder"=dword:00000000', text)
+open(path, "w", encoding="latin-1").write(text)
+PY
+start
+view_shots ""
 stop
 
 # Started minimised with hiding on: only the tray icon is left; a left click on it brings the window back.

@@ -2,7 +2,7 @@
 # The frame, its commands, toolbar, view bar and tray; the program's window started.
 corvale_test(test_main_frame gui/app/MainFrameTest.cpp gui/app/MainFrameSystemViewTest.cpp
              gui/app/MainFrameLoggingTest.cpp gui/app/OptionsSheetTest.cpp gui/app/DesktopLinksTest.cpp
-             gui/app/HelpWindowTest.cpp
+             gui/app/HelpWindowTest.cpp gui/app/ToolbarFontTest.cpp
              gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 # The Options sheet's Test plays on a private ALSA device; the alarm sound is the bundled one.
 add_dependencies(test_main_frame corvale_rt_pcm beep_wav)
@@ -21,6 +21,11 @@ corvale_test(test_window_start gui/app/WindowStartTest.cpp gui/app/ChildProcess.
 add_dependencies(test_window_start corvale)
 corvale_test(test_tray_area gui/app/TrayAreaTest.cpp gui/app/ChildProcess.cpp gui/app/XServer.cpp
              LIBS corvale_gui Qt6::Test)
+# The program under a dark desktop theme with a larger font on a real X server; its picture is kept.
+corvale_test(test_theme_screens gui/app/ThemeScreensTest.cpp gui/app/ChildProcess.cpp gui/app/XServer.cpp
+             LIBS Qt6::Gui)
+add_dependencies(test_theme_screens corvale corvale_window)
+target_compile_definitions(test_theme_screens PRIVATE CORVALE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 # Copies the program and its window module, so both must be built first.
 corvale_test(test_elevated_start gui/app/ElevatedStartTest.cpp)
 add_dependencies(test_elevated_start corvale corvale_window)
