@@ -4,6 +4,8 @@
 #include "core/shared/SettingsTable.h"
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CCaptionBar.h"
+#include "gui/widgets/CColorCtrl.h"
+#include "gui/widgets/CColorPage.h"
 #include "gui/widgets/CFolderBarCtrl.h"
 #include "gui/widgets/CFolderBarItem.h"
 #include "gui/widgets/CViewEx.h"
@@ -152,6 +154,30 @@ TEST_F(ViewPaletteTest, TheListRepaintsWhenTheApplicationPaletteChanges)
     EXPECT_EQ(rowPixel(), RGB(35, 38, 41)) << "the row's white became the dark base";
     QApplication::setPalette(m_original);
     EXPECT_EQ(rowPixel(), 0xFFFFFFu);
+}
+
+TEST_F(ViewPaletteTest, TheColorsPageShowsAndStoresTheStoredValuesUnderADarkPalette)
+{
+    QApplication::setPalette(DarkPalette());
+    CColorPage::Config config;
+    config.text = {{"UDP", 1189, &section.udpText, 0x702020}};
+    config.back = {{"UDP", 1193, &section.udpBack, 0xFFFFFF}, {"New", 1194, &section.newBack, 0xE1EDCB}};
+    CColorPage page(config);
+    page.resize(300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.OnInitPage();
+    const auto swatch = [&page](int id) { return page.findChild<CColorCtrl*>(QString("swatch%1").arg(id)); };
+    EXPECT_EQ(swatch(1189)->GetColor(), 0x702020u);
+    EXPECT_EQ(swatch(1193)->GetColor(), kUserBack);
+    EXPECT_EQ(swatch(1194)->GetColor(), 0xE1EDCBu);
+    // The swatch paints the stored colour, not what the list shows for it.
+    const QImage image = swatch(1194)->grab().toImage();
+    EXPECT_EQ(ToColorRef(image.pixelColor(image.rect().center())), 0xE1EDCBu);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(section.udpText, 0x702020u);
+    EXPECT_EQ(section.udpBack, kUserBack);
+    EXPECT_EQ(section.newBack, 0xE1EDCBu);
 }
 
 QFont FontOfPixels(int pixels)
