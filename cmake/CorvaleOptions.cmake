@@ -14,5 +14,12 @@ if(CORVALE_SANITIZE)
     target_compile_options(corvale_options INTERFACE -fno-sanitize-recover=undefined)
   endif()
 endif()
+if(NOT CORVALE_SANITIZE)
+  # The hardening a distribution's build flags give: checked buffer calls where the compiler knows the
+  # size (it needs optimisation), canaries, and the relocations read-only once the loader is done.
+  target_compile_options(corvale_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+                                                   -fstack-protector-strong)
+  target_link_options(corvale_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
 find_package(Threads REQUIRED)
 target_link_libraries(corvale_options INTERFACE Threads::Threads)
