@@ -7,7 +7,6 @@
 #include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
 #include "core/shared/TextCatalogs.h"
-#include "gui/conn/CConnColumnMenu.h"
 #include "gui/conn/CConnGeneral.h"
 #include "gui/conn/CConnRulePage.h"
 #include "gui/conn/CConnSheetPages.h"
@@ -18,7 +17,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -44,11 +42,6 @@ constexpr ColumnSpec kColumns[ConnColumnCount] = {
     {ConnText::Protocol, Qt::AlignLeft},   {ConnText::LocalAddress, Qt::AlignLeft},
     {ConnText::LocalPort, Qt::AlignLeft},  {ConnText::RemoteAddress, Qt::AlignLeft},
     {ConnText::RemotePort, Qt::AlignLeft}, {ConnText::Status, Qt::AlignHCenter},
-};
-
-// The owner and traffic columns: numbers to the right, names to the left.
-constexpr Qt::Alignment kExtraAlignments[ConnListColumnCount - ConnColumnCount] = {
-    Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight,
 };
 
 // The search field's texts; it goes between the caption and the list.
@@ -144,17 +137,9 @@ void CConnView::OnInitialUpdate()
         InsertColumn(column, Q(ConnTexts()[spec.heading]), m_options.columnWidths[size_t(column)],
                      spec.alignment);
     }
-    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
-        InsertColumn(column, Q(ExtraColumnHeading(column)), m_columnValues.Width(column),
-                     kExtraAlignments[column - ConnColumnCount]);
+    InsertExtraColumns();
     List()->SetTextProvider(
         [this](const RowPayload& payload, int column) { return CellText(UnpackKey(payload), column); });
-    m_pColumnMenu = new CConnColumnMenu(this);
-    connect(m_pColumnMenu, &CConnColumnMenu::shownChanged, this, &CConnView::SetExtraColumns);
-    QHeaderView* header = List()->horizontalHeader();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this,
-            [this, header](const QPoint& pos) { m_pColumnMenu->popup(header->mapToGlobal(pos)); });
     List()->SetRightClickCallback(
         [this](Qt::KeyboardModifiers, const QPoint& pos) { RequestContextMenu(kContextMenu, pos); });
     connect(List(), &CAdvListCtrl::rowDoubleClicked, this,
@@ -172,93 +157,6 @@ void CConnView::OnInitialUpdate()
     Update();
     if (m_model.Settings().autoRefresh)
         StartRefreshTimer();
-}
-
-// ---- owner and traffic columns
-
-QString CConnView::CellText(const ConnKey& key, int column)
-{
-    if (!IsExtraColumn(column))
-        return Q(ConnColumnText(key, column, m_model.Settings().convertPorts, &m_portNames, &m_zoneNames));
-    if (!ShowsColumn(ExtraColumns(), column))
-        return {};
-    const ConnDetail* detail = DetailOf(key);
-    return detail ? Q(ConnDetailText(*detail, column)) : QString();
-}
-
-const ConnDetail* CConnView::DetailOf(const ConnKey& key) const
-{
-    const auto& table = key.udp ? m_udpDetails : m_tcpDetails;
-    return table ? table->Find(key) : nullptr;
-}
-
-void CConnView::SetExtraColumns(ConnExtraColumns shown)
-{
-    m_columnValues.shown = (m_columnValues.shown & ~kConnAllExtraColumns) | (shown & kConnAllExtraColumns);
-    m_columnTable.WriteAll(m_reg);
-    ApplyExtraColumns(true);
-}
-
-void CConnView::ApplyExtraColumns(bool refresh)
-{
-    // Before the first show the list has no columns yet; the first show applies the stored ones.
-    if (!m_pColumnMenu)
-        return;
-    const ConnExtraColumns shown = ExtraColumns();
-    const ConnExtraColumns before = std::exchange(m_appliedColumns, shown);
-    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column) {
-        const bool show = ShowsColumn(shown, column);
-        List()->setColumnHidden(column, !show);
-        if (show)
-            List()->SetColumnWidth(column, m_columnValues.Width(column));
-    }
-    m_pColumnMenu->SetShown(shown);
-    if (shown == 0) {
-        m_tcpDetails.reset();
-        m_udpDetails.reset();
-    }
-    if (const ConnSort sort = ShownSort(m_sort, shown); sort != m_sort) {
-        m_sort = sort;
-        m_sortValues.Set(m_sort);
-        m_sortTable.WriteBoth(m_reg);
-    }
-    UpdateArrangement();
-    if (!m_search.Empty())
-        List()->RowModel()->Rearrange(); // the search sees the columns shown
-    const bool unread =
-        (ShowsOwners(shown) && !ShowsOwners(before)) || (ShowsTraffic(shown) && !ShowsTraffic(before));
-    if (!unread)
-        return;
-    ++m_detailEpoch;
-    if (refresh)
-        Update();
-}
-
-ConnTableRead CConnView::PlanTableRead()
-{
-    ConnTableRead read = m_model.PlanRead();
-    read.columns = ExtraColumns();
-    read.details = &m_detailReader;
-    read.detailEpoch = m_detailEpoch;
-    // A vanished row stays for Leave Time, aged by Refresh Time at each refresh.
-    const ConnSettings& settings = m_model.Settings();
-    const uint32_t step = std::max<uint32_t>(settings.refreshTime, 1);
-    read.keepGoneReads = (settings.leaveTime + step - 1) / step;
-    return read;
-}
-
-// A table that could not be read keeps the values it had, as its rows do.
-void CConnView::TakeDetails(const ConnTableRead& read)
-{
-    if (read.columns == 0 || ExtraColumns() == 0) {
-        m_tcpDetails.reset();
-        m_udpDetails.reset();
-        return;
-    }
-    if (read.tcp && read.tcpResult == 0)
-        m_tcpDetails = read.tcpDetails;
-    if (read.udp && read.udpResult == 0)
-        m_udpDetails = read.udpDetails;
 }
 
 // ---- order, search, copy
@@ -681,9 +579,7 @@ void CConnView::LoadStartupRules(bool initFilter, const std::string& filterFile,
 void CConnView::OnColumnWidthChanged(int column, int width)
 {
     if (IsExtraColumn(column) && width >= 0) {
-        m_columnValues.widths.resize(size_t(kConnExtraColumnCount), 0);
-        m_columnValues.widths[size_t(column - ConnColumnCount)] = width;
-        m_columnTable.Write(m_reg, kConnExtraWidthsValue);
+        StoreExtraWidth(column, width);
         return;
     }
     StoreColumnWidth(m_options, ConnColumnCount, column, width, m_settingsTable, m_reg);

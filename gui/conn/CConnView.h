@@ -200,6 +200,9 @@ private:
     // Arranged rows only while sorted or searching: otherwise the list is the table as it is.
     void UpdateArrangement();
     void ArrangeRows(std::vector<uint32_t>& order);
+    // The owner and traffic columns (CConnViewColumns.cpp).
+    void InsertExtraColumns();
+    void StoreExtraWidth(int column, int width);
     ConnTableRead PlanTableRead();
     void TakeDetails(const ConnTableRead& read);
     // The extra columns as stored shown or hidden; an order by a hidden one goes back to the table
