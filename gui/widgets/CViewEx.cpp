@@ -7,6 +7,7 @@
 #include "gui/widgets/FontScale.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <cmath>
 #include <vector>
@@ -55,10 +56,21 @@ ItemColors CViewEx::ShownColors(const ItemColors& stored)
 
 int CViewEx::ShownWidth(int column, int width)
 {
-    m_widthScale = FontScale(m_pListCtrl->font());
-    if (column < 0 || size_t(column) >= m_defaultWidths.size() || width != m_defaultWidths[size_t(column)])
+    if (column < 0)
         return width;
-    return int(std::lround(width * m_widthScale));
+    if (size_t(column) >= m_shownDefaults.size())
+        m_shownDefaults.resize(size_t(column) + 1, -1);
+    if (size_t(column) >= m_defaultWidths.size() || width != m_defaultWidths[size_t(column)]) {
+        m_shownDefaults[size_t(column)] = -1;
+        return width;
+    }
+    const double scale = FontScale(m_pListCtrl->font());
+    int shown = int(std::lround(width * scale));
+    // The usual font keeps the widths as they were made; a larger one must not cut the headings.
+    if (scale > 1)
+        shown = std::max(shown, m_pListCtrl->horizontalHeader()->sectionSizeHint(column));
+    m_shownDefaults[size_t(column)] = shown;
+    return shown;
 }
 
 void CViewEx::changeEvent(QEvent* event)
@@ -71,19 +83,16 @@ void CViewEx::changeEvent(QEvent* event)
         // The rows' shown colours are the palette's: all of them change.
         m_pListCtrl->viewport()->update();
         break;
-    case QEvent::FontChange: {
-        // Columns still at their default grow or shrink with the font; the user's widths stay.
-        const double before = m_widthScale;
+    case QEvent::FontChange:
+        // Columns still at the default width they were shown at follow the font; the user's stay.
         for (int column = 0; column < m_pListCtrl->GetColumnCount(); ++column) {
-            if (size_t(column) >= m_defaultWidths.size())
+            if (size_t(column) >= m_shownDefaults.size() || size_t(column) >= m_defaultWidths.size())
                 break;
-            const int width = m_defaultWidths[size_t(column)];
-            if (m_pListCtrl->GetColumnWidth(column) == int(std::lround(width * before)))
-                m_pListCtrl->SetColumnWidth(column, ShownWidth(column, width));
+            const int shown = m_shownDefaults[size_t(column)];
+            if (shown >= 0 && m_pListCtrl->GetColumnWidth(column) == shown)
+                m_pListCtrl->SetColumnWidth(column, ShownWidth(column, m_defaultWidths[size_t(column)]));
         }
-        m_widthScale = FontScale(m_pListCtrl->font());
         break;
-    }
     default:
         break;
     }

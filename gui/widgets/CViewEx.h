@@ -85,7 +85,8 @@ protected:
     void RequestContextMenu(int menuResource, const QPoint& listPos);
 
 private:
-    // The width a column is shown at for a stored width: a default one grown with the list's font.
+    // The width a column is shown at for a stored width: a default one grown with the list's font, and
+    // at a larger font never narrower than its heading.
     int ShownWidth(int column, int width);
 
     const int m_nViewNumber;
@@ -95,7 +96,7 @@ private:
     bool m_bInitialized = false;
     RowColourResolver m_colours;
     std::vector<int32_t> m_defaultWidths;
-    double m_widthScale = 1; // the font scale the default widths were last shown for
+    std::vector<int> m_shownDefaults; // by column: the width a default one was shown at, -1 for the user's
 };
 
 } // namespace corvale

@@ -14,6 +14,7 @@
 #include "gui/widgets/QtTestApp.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QSplitter>
@@ -215,6 +216,23 @@ TEST(ViewFont, DefaultWidthsGrowWithTheFontAndStoredOnesWin)
     EXPECT_EQ(list.GetColumnWidth(0), 60);
     EXPECT_EQ(list.GetColumnWidth(1), 111);
     EXPECT_EQ(list.GetColumnWidth(2), 75);
+}
+
+TEST(ViewFont, ALargerFontNeverCutsTheHeadingOfADefaultWidth)
+{
+    const QString heading = "A heading much wider than its column";
+    Section section;
+    StoredValuesView view(section);
+    view.OnInitialUpdate();
+    view.InsertColumn(0, heading, section.widths[0]);
+    CAdvListCtrl& list = *view.List();
+    EXPECT_EQ(list.GetColumnWidth(0), 60) << "the usual font shows the width as it was made";
+    view.setFont(FontOfPixels(kLargerFontPixels));
+    EXPECT_GE(list.GetColumnWidth(0), list.horizontalHeader()->sectionSizeHint(0));
+    EXPECT_GT(list.GetColumnWidth(0),
+              QFontMetrics(list.horizontalHeader()->font()).horizontalAdvance(heading));
+    view.setFont(FontOfPixels(kReferenceFontPixels));
+    EXPECT_EQ(list.GetColumnWidth(0), 60);
 }
 
 TEST(ViewFont, TheCaptionStripGrowsWithTheFontAndHoldsItsText)
