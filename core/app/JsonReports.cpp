@@ -36,7 +36,7 @@ public:
             NoRemote();
         else
             Remote(row);
-        Owner(row);
+        Owner(row, row.dwState);
         m_json.Key("bytesSent");
         row.hasTraffic ? m_json.Number(row.bytesAcked) : m_json.Null();
         m_json.Key("bytesReceived");
@@ -49,7 +49,7 @@ public:
         // The text report shows a UDP socket as listening; so does its row here.
         Begin(true, row, MIB_TCP_STATE_LISTEN);
         NoRemote();
-        Owner(row);
+        Owner(row, MIB_TCP_STATE_LISTEN);
         m_json.Key("bytesSent").Null().Key("bytesReceived").Null();
         m_json.EndObject();
     }
@@ -105,11 +105,19 @@ private:
         m_json.Key("remotePort").Number(uint32_t(HostPort(row.dwRemotePort)));
         m_json.Key("state").String(StateName(m_state));
     }
-    void Owner(const SocketOwnerFields& row)
+    // Time-wait and half-open sockets are the kernel's own: its uid 0 for them names no owner.
+    static bool HasOwner(const SocketOwnerFields& row, uint32_t state)
+    {
+        return row.inode != 0 || (state != MIB_TCP_STATE_TIME_WAIT && state != MIB_TCP_STATE_SYN_RCVD);
+    }
+    void Owner(const SocketOwnerFields& row, uint32_t state)
     {
         m_json.Key("inode").Number(row.inode);
-        m_json.Key("uid").Number(row.uid);
-        m_json.Key("user").String(m_users.Name(row.uid));
+        const bool owned = HasOwner(row, state);
+        m_json.Key("uid");
+        owned ? m_json.Number(row.uid) : m_json.Null();
+        m_json.Key("user");
+        owned ? m_json.String(m_users.Name(row.uid)) : m_json.Null();
         if (!m_owners)
             return;
         const SocketProcess* process = row.inode != 0 ? m_owners->Find(row.inode) : nullptr;

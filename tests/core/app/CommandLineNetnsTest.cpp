@@ -245,8 +245,10 @@ def text(v):
     return 'null' if v is None else str(v)
 for r in doc['connections']:
     assert r['protocol'] in ('TCP', 'UDP') and r['family'] in ('IPv4', 'IPv6')
-    assert type(r['localPort']) is int and type(r['inode']) is int and type(r['uid']) is int
-    assert type(r['user']) is str and type(r['state']) is str and type(r['localAddress']) is str
+    assert type(r['localPort']) is int and type(r['inode']) is int
+    assert (r['uid'] is None) == (r['user'] is None)
+    assert r['uid'] is None or (type(r['uid']) is int and type(r['user']) is str)
+    assert type(r['state']) is str and type(r['localAddress']) is str
     assert (r['remoteAddress'] is None) == (r['remotePort'] is None)
     assert r['remotePort'] is None or type(r['remotePort']) is int
     for k in ('bytesSent', 'bytesReceived'):
@@ -258,7 +260,7 @@ for r in doc['connections']:
             'N/A' if r['remoteAddress'] is None else r['remoteAddress'],
             'N/A' if r['remotePort'] is None else str(r['remotePort'])]
     line = '%8s, %14s, %12s, %14s, %12s, %8s' % tuple([r['protocol']] + ends + [r['state']])
-    extra = [text(r['inode']), text(r['uid']), r['user'], text(r['bytesSent']), text(r['bytesReceived']),
+    extra = [text(r['inode']), text(r['uid']), text(r['user']), text(r['bytesSent']), text(r['bytesReceived']),
              text(r['pid']) if 'pid' in r else '-', text(r['process']) if 'process' in r else '-']
     print(line + '\t' + '\t'.join(extra))
 )";
@@ -297,7 +299,8 @@ uint64_t SsInode(const std::string& ssLine)
 }
 
 // The JSON report holds the text report's rows in its order, with the kernel's inode and uid for
-// each socket, root's name, and TCP byte counts where the kernel keeps them.
+// each socket, root's name, and TCP byte counts where the kernel keeps them. A time-wait socket's
+// uid 0 is the kernel's, not an owner's: it has no uid and no user.
 TEST_F(CommandLineNetns, JsonRowsAreTheTextReportsRows)
 {
     for (const std::vector<std::string>& choice : {std::vector<std::string>{}, {"--tcp"}, {"--udp"}}) {
@@ -315,8 +318,9 @@ TEST_F(CommandLineNetns, JsonRowsAreTheTextReportsRows)
         ASSERT_EQ(rows.size(), text.size() - 5) << document;
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].line, text[i + 5]);
-            EXPECT_EQ(rows[i].extra[1], "0") << rows[i].line;    // uid: the test runs as root
-            EXPECT_EQ(rows[i].extra[2], "root") << rows[i].line; // its name
+            const bool timeWait = rows[i].line.ends_with("TIME_WAIT");
+            EXPECT_EQ(rows[i].extra[1], timeWait ? "null" : "0") << rows[i].line;    // the test runs as root
+            EXPECT_EQ(rows[i].extra[2], timeWait ? "null" : "root") << rows[i].line; // its name
             EXPECT_EQ(rows[i].extra[5], "-") << "no owner without --process";
             const bool tcp = rows[i].line.find("TCP,") != std::string::npos;
             // The closed ends (time-wait, the orphaned FIN_WAIT2) have no inode and no counts; every
