@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +22,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLongEnough = 10000;
 constexpr int kShortLimit = 200;
 constexpr auto kMargin = std::chrono::milliseconds(300);
+constexpr auto kDeathWait = std::chrono::seconds(10);
+constexpr auto kDeathPoll = std::chrono::milliseconds(5);
+
+// The state letter of /proc/PID/stat; false once the process is gone.
+bool ChildState(pid_t pid, std::string& state)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field, name;
+    return bool(stat >> field >> name >> state);
+}
 
 // Arguments go to the program as they are: no shell reads them, and the program sees the system's
 // PATH and none of the caller's descriptors.
@@ -68,10 +79,14 @@ TEST(ProgramRun, ExpiryKillsTheProgramsWholeGroup)
     std::ifstream in(pidFile);
     pid_t child = 0;
     ASSERT_TRUE(in >> child);
-    // Gone, or a zombie waiting for its new parent to reap it.
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string pid, name, state;
-    if (stat >> pid >> name >> state) {
+    // SIGKILL is pending at once but takes effect when the child next runs, which on a loaded
+    // machine may be after RunProgram has returned: wait until it is gone, or a zombie waiting
+    // for its new parent to reap it.
+    const Clock::time_point deadline = Clock::now() + kDeathWait;
+    std::string state;
+    while (ChildState(child, state) && state != "Z" && Clock::now() < deadline)
+        std::this_thread::sleep_for(kDeathPoll);
+    if (ChildState(child, state)) {
         EXPECT_EQ(state, "Z");
     }
 }
