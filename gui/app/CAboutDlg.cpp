@@ -20,8 +20,8 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kCaption = "About Corvale";
-constexpr const char* kProduct = "Corvale";
+constexpr const char* kCaption = QT_TRANSLATE_NOOP("corvale::CAboutDlg", "About Corvale");
+constexpr const char* kProduct = QT_TRANSLATE_NOOP("corvale::CAboutDlg", "Corvale");
 constexpr COLORREF kTitleColor = 0xC00000; // dark blue
 constexpr int kIconPixels = 32;
 
@@ -41,13 +41,13 @@ CAboutDlg::CAboutDlg(QWidget* parent)
       m_pMail(new CLinkLabel(QString::fromLatin1(kSupportAddress), this))
 {
     setObjectName(QStringLiteral("aboutBox"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(tr(kCaption));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(kIconPixels, kIconPixels));
 
     m_pTitle->setObjectName(QStringLiteral("title"));
-    m_pTitle->SetText(QString::fromLatin1(kProduct));
+    m_pTitle->SetText(tr(kProduct));
     m_pTitle->SetStyle((m_pTitle->Style() | CCaptionBar::OwnFont) &
                        ~(CCaptionBar::Frame | CCaptionBar::Indent));
     m_pTitle->SetTextColor(ToQColor(kTitleColor));
@@ -55,7 +55,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     titleFont.setPixelSize(kTitleFontPixels);
     m_pTitle->SetCaptionFont(titleFont);
 
-    auto* version = new QLabel(QStringLiteral("version " CORVALE_VERSION), this);
+    auto* version = new QLabel(tr("version %1").arg(QStringLiteral(CORVALE_VERSION)), this);
     version->setObjectName(QStringLiteral("version"));
     m_pWeb->setObjectName(QStringLiteral("webLink"));
     m_pMail->setObjectName(QStringLiteral("mailLink"));

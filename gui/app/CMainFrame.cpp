@@ -36,7 +36,7 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kTitle = "Corvale";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("corvale::CMainFrame", "Corvale");
 constexpr const char* kShowViewBarValue = "MainFrame.Show ViewBar";
 
 RectL ToRect(const QRect& r)
@@ -74,7 +74,7 @@ CMainFrame::CMainFrame(Registry& reg, IpHelper& ip, FileDialog& files, MessageBo
     : QMainWindow(parent), m_reg(reg), m_ip(ip), m_files(files), m_boxes(boxes)
 {
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(QString::fromLatin1(kTitle));
+    setWindowTitle(tr(kTitle));
     // The frame shows no menu of its own for the tool and status bars.
     setContextMenuPolicy(Qt::NoContextMenu);
     // Queued when a failure comes from another thread; before the status bar exists the notice waits.
@@ -137,7 +137,7 @@ void CMainFrame::InitialUpdateFrame()
 void CMainFrame::CreateTray()
 {
     m_pTray = new CSysTray(this);
-    m_pTray->Create(AppIcon(), QString::fromLatin1(kTitle));
+    m_pTray->Create(AppIcon(), tr(kTitle));
     for (const QIcon& icon : TrayBlinkIcons())
         m_pTray->AddBlinkIcon(icon);
     connect(m_pTray, &CSysTray::leftButtonDown, this, &CMainFrame::ToggleMinimized);

@@ -29,12 +29,18 @@ constexpr uint32_t kHelpTopic = 0x2008a;
 constexpr int32_t kWaveMapper = -1;
 // The catalog's entry names the other system's start-up; here the desktop starts the program when
 // the user logs on. The catalog keeps its entry and index.
-constexpr const char* kRunAtLogonCaption = "&Run at log-on";
-constexpr const char* kFilterFilter = "Filter files (*.filter)|*.filter|All files (*.*)|*.*||";
-constexpr const char* kMonitorFilter = "Monitor files (*.monitor)|*.monitor|All files (*.*)|*.*||";
-constexpr const char* kSoundFilter = "Windows PCM (*.wav)|*.WAV|All files (*.*)|*.*||";
-constexpr const char* kNoMemory = "Error: can't allocate memory";
-constexpr const char* kBadFormat = "Incorrect file format";
+constexpr const char* kRunAtLogonCaption = QT_TRANSLATE_NOOP("corvale::COptGeneral", "&Run at log-on");
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kFilterFilter =
+    QT_TRANSLATE_NOOP("corvale::COptGeneral", "Filter files (*.filter)|*.filter|All files (*.*)|*.*||");
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kMonitorFilter =
+    QT_TRANSLATE_NOOP("corvale::COptGeneral", "Monitor files (*.monitor)|*.monitor|All files (*.*)|*.*||");
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kSoundFilter =
+    QT_TRANSLATE_NOOP("corvale::COptGeneral", "Windows PCM (*.wav)|*.WAV|All files (*.*)|*.*||");
+constexpr const char* kNoMemory = QT_TRANSLATE_NOOP("corvale::COptGeneral", "Error: can't allocate memory");
+constexpr const char* kBadFormat = QT_TRANSLATE_NOOP("corvale::COptGeneral", "Incorrect file format");
 
 QString Text(SettingsText index)
 {
@@ -74,9 +80,9 @@ COptGeneral::COptGeneral(AppOptions& options, std::unique_ptr<WavePlayer>& testP
     auto* browseFilter = NewButton(Text(SettingsText::OptBrowseFilter), "browseFilter", start);
     auto* browseMonitor = NewButton(Text(SettingsText::OptBrowseMonitor), "browseMonitor", start);
     // "&Default" ticks start-minimised, unlike the stored default.
-    startGrid->addWidget(m_checks.Bind(NewCheck(QString::fromLatin1(kRunAtLogonCaption), "startUp", start),
-                                       m_options.startUp, false),
-                         0, 0, 1, 2);
+    startGrid->addWidget(
+        m_checks.Bind(NewCheck(tr(kRunAtLogonCaption), "startUp", start), m_options.startUp, false), 0, 0, 1,
+        2);
     startGrid->addWidget(m_checks.Bind(NewCheck(Text(SettingsText::OptMinimizeOnStart), "minimize", start),
                                        m_options.minimize, true),
                          1, 0, 1, 2);
@@ -168,7 +174,7 @@ int32_t COptGeneral::SelectedDevice() const
 // The paths take effect at the next start: nothing is loaded now.
 void COptGeneral::Browse(QLineEdit* edit, const char* filter)
 {
-    const QString path = m_files.GetOpenFileName(this, QString::fromLatin1(filter));
+    const QString path = m_files.GetOpenFileName(this, tr(filter));
     if (!path.isEmpty())
         edit->setText(path);
 }
@@ -176,20 +182,20 @@ void COptGeneral::Browse(QLineEdit* edit, const char* filter)
 // The test plays whether sounds are enabled or not.
 void COptGeneral::Test()
 {
-    const QString path = m_files.GetOpenFileName(this, QString::fromLatin1(kSoundFilter));
+    const QString path = m_files.GetOpenFileName(this, tr(kSoundFilter));
     if (path.isEmpty() || (m_testPlayer && m_testPlayer->busy))
         return;
     m_testPlayer.reset();
     try {
         m_testPlayer = std::make_unique<WavePlayer>();
     } catch (const std::bad_alloc&) {
-        Tell(QString::fromLatin1(kNoMemory));
+        Tell(tr(kNoMemory));
         return;
     }
     if (!m_testPlayer->OpenFile(path.toStdString())) {
         // A file that cannot be read is told with the system's reason, not as a wrong format.
         Tell(m_testPlayer->lastError == WavePlayer::ErrNotPcm
-                 ? QString::fromLatin1(kBadFormat)
+                 ? tr(kBadFormat)
                  : QString::fromStdString(PlayerFailureText(*m_testPlayer, path.toStdString())));
         return;
     }

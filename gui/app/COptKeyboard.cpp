@@ -18,13 +18,13 @@ namespace corvale {
 namespace {
 
 constexpr uint32_t kHelpTopic = 0x200a3;
-constexpr const char* kTitle = "Keyboard";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("corvale::COptKeyboard", "Keyboard");
 constexpr int kCommandColumn = 0;
 constexpr int kKeyColumn = 1;
 
-QPushButton* NewButton(const char* caption, const char* name, QWidget* parent)
+QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
@@ -33,7 +33,7 @@ QPushButton* NewButton(const char* caption, const char* name, QWidget* parent)
 } // namespace
 
 COptKeyboard::COptKeyboard(CShortcutTable& table, QWidget* parent)
-    : CSheetPage(QString::fromLatin1(kTitle), parent), m_table(table), m_pList(new CAdvListCtrl(this)),
+    : CSheetPage(tr(kTitle), parent), m_table(table), m_pList(new CAdvListCtrl(this)),
       m_pHotKey(new CHotKeyCtrl(this))
 {
     m_pList->setObjectName(QStringLiteral("shortcutList"));
@@ -44,8 +44,8 @@ COptKeyboard::COptKeyboard(CShortcutTable& table, QWidget* parent)
     m_pList->setMinimumWidth(kCommandColumnWidth + kKeyColumnWidth +
                              m_pList->verticalScrollBar()->sizeHint().width() + 2 * m_pList->frameWidth());
     m_pHotKey->setObjectName(QStringLiteral("hotKey"));
-    auto* assign = NewButton("&Assign", "assign", this);
-    auto* remove = NewButton("&Remove", "remove", this);
+    auto* assign = NewButton(tr("&Assign"), "assign", this);
+    auto* remove = NewButton(tr("&Remove"), "remove", this);
 
     auto* listLabel = new QLabel(tr("Keyboard shortcuts:"), this);
     listLabel->setBuddy(m_pList);

@@ -27,8 +27,10 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kRuleFileFilter =
-    "Monitor files (*.monitor)|*.monitor|Filter files (*.filter)|*.filter|All files (*.*)|*.*||";
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kRuleFileFilter = QT_TRANSLATE_NOOP(
+    "corvale::CMainFrame",
+    "Monitor files (*.monitor)|*.monitor|Filter files (*.filter)|*.filter|All files (*.*)|*.*||");
 
 struct ViewCommand
 {
@@ -194,7 +196,7 @@ void CMainFrame::OnRefresh()
 
 void CMainFrame::OnFileOpen()
 {
-    const QString path = m_files.GetOpenFileName(this, QString::fromLatin1(kRuleFileFilter));
+    const QString path = m_files.GetOpenFileName(this, tr(kRuleFileFilter));
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->OpenRuleFile(path.toStdString()); err != 0) {
@@ -205,8 +207,8 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnFileSave()
 {
-    const QString path = m_files.GetSaveFileName(this, QString::fromLatin1(kRuleFileFilter),
-                                                 QStringLiteral("monitor"), QStringLiteral("ConSettings"));
+    const QString path = m_files.GetSaveFileName(this, tr(kRuleFileFilter), QStringLiteral("monitor"),
+                                                 QStringLiteral("ConSettings"));
     if (path.isEmpty())
         return;
     if (const int err = ConnView()->SaveRuleFile(path.toStdString()); err != 0) {

@@ -19,12 +19,12 @@
 namespace corvale {
 
 namespace {
-constexpr const char* kOptionsCaption = "Options";
+constexpr const char* kOptionsCaption = QT_TRANSLATE_NOOP("corvale::CMainFrame", "Options");
 }
 
 void CMainFrame::OnOptions()
 {
-    CSheet sheet(QString::fromLatin1(kOptionsCaption), this);
+    CSheet sheet(tr(kOptionsCaption), this);
     sheet.setObjectName(QStringLiteral("optionsSheet"));
     sheet.AddPage(new COptGeneral(m_options, m_pTestPlayer, m_boxes, m_files));
     sheet.AddPage(new COptInterface(m_options));

@@ -17,10 +17,10 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kCaption = "Property";
-constexpr const char* kBack = "< Back";
-constexpr const char* kNext = "Next >";
-constexpr const char* kOk = "OK";
+constexpr const char* kCaption = QT_TRANSLATE_NOOP("corvale::CConProperty", "Property");
+constexpr const char* kBack = QT_TRANSLATE_NOOP("corvale::CConProperty", "< Back");
+constexpr const char* kNext = QT_TRANSLATE_NOOP("corvale::CConProperty", "Next >");
+constexpr const char* kOk = QT_TRANSLATE_NOOP("corvale::CConProperty", "OK");
 
 struct FieldSpec
 {
@@ -31,17 +31,20 @@ struct FieldSpec
 
 // In column order.
 const FieldSpec kFields[ConnColumnCount] = {
-    {"Protocol:", "protocol", &ConnPropertyFields::protocol},
-    {"Local Address:", "localAddress", &ConnPropertyFields::localAddress},
-    {"Local Port:", "localPort", &ConnPropertyFields::localPort},
-    {"Remote Address:", "remoteAddress", &ConnPropertyFields::remoteAddress},
-    {"Remote Port:", "remotePort", &ConnPropertyFields::remotePort},
-    {"Status:", "status", &ConnPropertyFields::status},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Protocol:"), "protocol", &ConnPropertyFields::protocol},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Local Address:"), "localAddress",
+     &ConnPropertyFields::localAddress},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Local Port:"), "localPort", &ConnPropertyFields::localPort},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Remote Address:"), "remoteAddress",
+     &ConnPropertyFields::remoteAddress},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Remote Port:"), "remotePort",
+     &ConnPropertyFields::remotePort},
+    {QT_TRANSLATE_NOOP("corvale::CConProperty", "Status:"), "status", &ConnPropertyFields::status},
 };
 
-QPushButton* Button(const char* caption, const char* name, QWidget* parent)
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
@@ -59,7 +62,7 @@ CConProperty::CConProperty(std::vector<int> listIndices, RowSource rows, HostNam
       })
 {
     setObjectName(QStringLiteral("connectionProperty"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(tr(kCaption));
 
     m_pGroup = new QGroupBox(this);
     m_pGroup->setObjectName(QStringLiteral("connectionGroup"));
@@ -70,13 +73,13 @@ CConProperty::CConProperty(std::vector<int> listIndices, RowSource rows, HostNam
         // Host names come from the resolver: shown as they are, never as markup.
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QString::fromLatin1(kFields[i].label), value);
+        form->addRow(tr(kFields[i].label), value);
         m_pValues[i] = value;
     }
 
-    m_pBack = Button(kBack, "back", this);
-    m_pNext = Button(kNext, "next", this);
-    m_pOk = Button(kOk, "ok", this);
+    m_pBack = Button(tr(kBack), "back", this);
+    m_pNext = Button(tr(kNext), "next", this);
+    m_pOk = Button(tr(kOk), "ok", this);
     m_pOk->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

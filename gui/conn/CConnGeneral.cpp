@@ -21,12 +21,15 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kSoundFilter = "Windows PCM (*.wav)|*.WAV|All files (*.*)|*.*||";
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kSoundFilter =
+    QT_TRANSLATE_NOOP("corvale::CConnGeneral", "Windows PCM (*.wav)|*.WAV|All files (*.*)|*.*||");
 // The preview plays on the system's default output, as the alarm's own choice of device is the
 // options' business.
 constexpr int32_t kDefaultDevice = -1;
 constexpr int kSecondsStep = 1;
-constexpr const char* kNotifyText = "Show alarms as desktop &notifications";
+constexpr const char* kNotifyText =
+    QT_TRANSLATE_NOOP("corvale::CConnGeneral", "Show alarms as desktop &notifications");
 
 QString Text(SettingsText index)
 {
@@ -49,7 +52,7 @@ CConnGeneral::CConnGeneral(ConnSettings& settings, std::string& soundFile, std::
       m_pLeaveTime(new CSpinEdit(kSecondsStep, kConnMinSeconds, this)),
       m_pSoundPlay(new QCheckBox(Text(SettingsText::ConnEnablePlaySound), this)),
       m_pSoundFile(new QLineEdit(this)), m_pBrowse(new QPushButton(Text(SettingsText::ConnBrowse), this)),
-      m_pNotify(new QCheckBox(QString::fromLatin1(kNotifyText), this))
+      m_pNotify(new QCheckBox(tr(kNotifyText), this))
 {
     m_pDisplayTcp->setObjectName(QStringLiteral("displayTcp"));
     m_pDisplayUdp->setObjectName(QStringLiteral("displayUdp"));
@@ -179,7 +182,7 @@ void CConnGeneral::EnableSound()
 
 void CConnGeneral::Browse()
 {
-    const QString path = m_files.GetOpenFileName(this, QString::fromLatin1(kSoundFilter));
+    const QString path = m_files.GetOpenFileName(this, tr(kSoundFilter));
     if (path.isEmpty())
         return;
     // The path is taken as chosen; a file that cannot be played is told now, not at the first alarm.

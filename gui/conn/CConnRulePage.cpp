@@ -21,7 +21,7 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kActionLabel = "Action:";
+constexpr const char* kActionLabel = QT_TRANSLATE_NOOP("corvale::CConnRulePage", "Action:");
 
 // The captions that tell the two pages apart.
 struct PageTexts
@@ -119,7 +119,7 @@ CConnRulePage::CConnRulePage(RulePage page, ConnRuleList& rules, bool& enabled, 
     form->addRow(Text(SettingsText::RuleRemotePort), m_pRemotePort);
     if (page == RulePage::Monitor) {
         m_pAction = NewList(RuleActionItems(), "action", group);
-        form->addRow(QString::fromLatin1(kActionLabel), m_pAction);
+        form->addRow(tr(kActionLabel), m_pAction);
     }
     QPushButton* add = NewButton(SettingsText::RuleAdd, "add", group);
     QPushButton* remove = NewButton(SettingsText::RuleRemove, "remove", group);

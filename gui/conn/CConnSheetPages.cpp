@@ -22,14 +22,14 @@ QStringList Headings()
     return columns;
 }
 
-constexpr const char* kOptionalColumnsTitle = "Optional columns";
+constexpr const char* kOptionalColumnsTitle = QT_TRANSLATE_NOOP("corvale::CConnViewCtrl", "Optional columns");
 
 CListViewPage::Config ViewConfig()
 {
     CListViewPage::Config config;
     config.columns = Headings();
     config.defaultWidths = ConnViewOptions().columnWidths;
-    config.optionalTitle = QString::fromUtf8(kOptionalColumnsTitle);
+    config.optionalTitle = CConnViewCtrl::tr(kOptionalColumnsTitle);
     for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
         config.optionalColumns << QString::fromUtf8(ExtraColumnHeading(column));
     config.optionalDefaultWidths = ConnColumnValues().widths;

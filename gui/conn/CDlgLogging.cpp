@@ -24,9 +24,11 @@ namespace corvale {
 
 namespace {
 
-constexpr const char* kFileFailure = "File operation failed:\n";
+constexpr const char* kFileFailure = QT_TRANSLATE_NOOP("corvale::CDlgLogging", "File operation failed:\n");
 // What Browse asks for.
-constexpr const char* kBrowseFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
+//: Only the descriptions are translated; each pattern after a | stays as it is.
+constexpr const char* kBrowseFilter =
+    QT_TRANSLATE_NOOP("corvale::CDlgLogging", "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
 constexpr const char* kBrowseSuffix = "txt";
 constexpr const char* kBrowseName = "ConnLogging";
 
@@ -38,24 +40,22 @@ QString Latin(const char* text)
 void ShowFileFailure(MessageBoxes& boxes, QWidget* parent, int error)
 {
     boxes.Critical(parent, QGuiApplication::applicationDisplayName(),
-                   Latin(kFileFailure) + QString::fromStdString(FormatSystemError(error)));
+                   CDlgLogging::tr(kFileFailure) + QString::fromStdString(FormatSystemError(error)));
 }
 
 } // namespace
 
 CDlgLogging::CDlgLogging(const ConnLogSettings& settings, FileDialog& files, QWidget* parent)
-    : QDialog(parent), m_files(files),
-      m_pEnable(new QCheckBox(QStringLiteral("Enable Connection logging"), this)),
-      m_pPath(new QLineEdit(this)), m_pBrowse(new QPushButton(QStringLiteral("Browse"), this)),
-      m_pClear(new QCheckBox(QStringLiteral("Always clear log on program start"), this)),
-      m_pIgnoreFilter(new QCheckBox(QStringLiteral("Ignore Filter options"), this)),
-      m_pConvert(new QCheckBox(QStringLiteral("Convert port number to service name"), this)),
-      m_pProcess(new QCheckBox(QStringLiteral("Process protocols"), this)),
-      m_pTcp(new QRadioButton(QStringLiteral("TCP"), this)),
-      m_pUdp(new QRadioButton(QStringLiteral("UDP"), this))
+    : QDialog(parent), m_files(files), m_pEnable(new QCheckBox(tr("Enable Connection logging"), this)),
+      m_pPath(new QLineEdit(this)), m_pBrowse(new QPushButton(tr("Browse"), this)),
+      m_pClear(new QCheckBox(tr("Always clear log on program start"), this)),
+      m_pIgnoreFilter(new QCheckBox(tr("Ignore Filter options"), this)),
+      m_pConvert(new QCheckBox(tr("Convert port number to service name"), this)),
+      m_pProcess(new QCheckBox(tr("Process protocols"), this)), m_pTcp(new QRadioButton(tr("TCP"), this)),
+      m_pUdp(new QRadioButton(tr("UDP"), this))
 {
     setObjectName(QStringLiteral("loggingDialog"));
-    setWindowTitle(QStringLiteral("Logging"));
+    setWindowTitle(tr("Logging"));
     m_pEnable->setObjectName(QStringLiteral("enableLogging"));
     m_pPath->setObjectName(QStringLiteral("logPath"));
     m_pBrowse->setObjectName(QStringLiteral("browseButton"));
@@ -67,8 +67,8 @@ CDlgLogging::CDlgLogging(const ConnLogSettings& settings, FileDialog& files, QWi
     m_pUdp->setObjectName(QStringLiteral("protocolUdp"));
     m_pBrowse->setAutoDefault(false);
 
-    auto* log = new QGroupBox(QStringLiteral("Log Properties"), this);
-    auto* saveTo = new QLabel(QStringLiteral("Save to:"), log);
+    auto* log = new QGroupBox(tr("Log Properties"), this);
+    auto* saveTo = new QLabel(tr("Save to:"), log);
     saveTo->setBuddy(m_pPath);
     auto* logLayout = new QGridLayout(log);
     logLayout->addWidget(m_pEnable, 0, 0, 1, 3);
@@ -77,7 +77,7 @@ CDlgLogging::CDlgLogging(const ConnLogSettings& settings, FileDialog& files, QWi
     logLayout->addWidget(m_pBrowse, 1, 2);
     logLayout->addWidget(m_pClear, 2, 0, 1, 3);
 
-    auto* data = new QGroupBox(QStringLiteral("Data Properties"), this);
+    auto* data = new QGroupBox(tr("Data Properties"), this);
     auto* protocols = new QButtonGroup(this);
     protocols->addButton(m_pTcp, ConnLogSettings::ProtocolTcp);
     protocols->addButton(m_pUdp, ConnLogSettings::ProtocolUdp);
@@ -144,7 +144,7 @@ void CDlgLogging::EnableControls()
 void CDlgLogging::Browse()
 {
     const QString file =
-        m_files.GetSaveFileName(this, Latin(kBrowseFilter), Latin(kBrowseSuffix), Latin(kBrowseName));
+        m_files.GetSaveFileName(this, tr(kBrowseFilter), Latin(kBrowseSuffix), Latin(kBrowseName));
     if (!file.isEmpty())
         m_pPath->setText(file);
 }

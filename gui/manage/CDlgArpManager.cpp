@@ -11,16 +11,16 @@
 namespace corvale {
 
 CDlgArpManager::CDlgArpManager(IpHelper& ip, SendCommand send, QWidget* parent)
-    : CManageDlg("arpDialog", QStringLiteral("ARP Cache"), ID_SYS_ARP, std::move(send), parent), m_ip(ip),
-      m_manager(ip, *Log()), m_pAddress(AddCombo(QStringLiteral("IP address:"), "ipAddress")),
-      m_pHardware(new QLineEdit(this)), m_pDetect(MakeButton(QStringLiteral("D&etect"), "detectButton")),
+    : CManageDlg("arpDialog", tr("ARP Cache"), ID_SYS_ARP, std::move(send), parent), m_ip(ip),
+      m_manager(ip, *Log()), m_pAddress(AddCombo(tr("IP address:"), "ipAddress")),
+      m_pHardware(new QLineEdit(this)), m_pDetect(MakeButton(tr("D&etect"), "detectButton")),
       m_pInterface(nullptr), m_pAdd(nullptr), m_pDelete(nullptr), m_worker(this)
 {
     m_pHardware->setObjectName(QStringLiteral("macAddress"));
-    AddRow(QStringLiteral("MAC address:"), m_pHardware, m_pDetect);
-    m_pInterface = AddCombo(QStringLiteral("Interface address:"), "interfaceAddress");
-    m_pAdd = AddButton(QStringLiteral("&Add"), "addButton");
-    m_pDelete = AddButton(QStringLiteral("&Delete"), "deleteButton");
+    AddRow(tr("MAC address:"), m_pHardware, m_pDetect);
+    m_pInterface = AddCombo(tr("Interface address:"), "interfaceAddress");
+    m_pAdd = AddButton(tr("&Add"), "addButton");
+    m_pDelete = AddButton(tr("&Delete"), "deleteButton");
     connect(m_pAdd, &QPushButton::clicked, this, &CDlgArpManager::OnAdd);
     connect(m_pDelete, &QPushButton::clicked, this, &CDlgArpManager::OnDelete);
     connect(m_pDetect, &QPushButton::clicked, this, &CDlgArpManager::OnDetect);

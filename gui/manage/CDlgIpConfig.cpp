@@ -31,14 +31,13 @@ private:
 } // namespace
 
 CDlgIpConfig::CDlgIpConfig(IpHelper& ip, SendCommand send, QWidget* parent)
-    : CManageDlg("ipConfigDialog", QStringLiteral("IP Configuration"), ID_SYS_ADAPTERS, std::move(send),
-                 parent),
+    : CManageDlg("ipConfigDialog", tr("IP Configuration"), ID_SYS_ADAPTERS, std::move(send), parent),
       m_ip(ip), m_manager(ip, *Log()), m_pAdapters(new QComboBox(this)),
-      m_pRenew(AddButton(QStringLiteral("Re&new"), "renewButton")),
-      m_pRelease(AddButton(QStringLiteral("&Release"), "releaseButton")), m_worker(this)
+      m_pRenew(AddButton(tr("Re&new"), "renewButton")),
+      m_pRelease(AddButton(tr("&Release"), "releaseButton")), m_worker(this)
 {
     m_pAdapters->setObjectName(QStringLiteral("adapterList"));
-    AddRow(QStringLiteral("Adapter"), m_pAdapters);
+    AddRow(tr("Adapter"), m_pAdapters);
     connect(m_pRenew, &QPushButton::clicked, this, [this] { OnChange(LeaseChange::Renew); });
     connect(m_pRelease, &QPushButton::clicked, this, [this] { OnChange(LeaseChange::Release); });
 

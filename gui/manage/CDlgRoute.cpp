@@ -18,19 +18,17 @@ constexpr int kMetricStep = 1;
 } // namespace
 
 CDlgRoute::CDlgRoute(IpHelper& ip, MessageBoxes& boxes, SendCommand send, QWidget* parent)
-    : CManageDlg("routeDialog", QStringLiteral("IP Route"), ID_SYS_ROUTES, std::move(send), parent),
-      m_boxes(boxes), m_manager(ip, *Log()),
-      m_pDestination(AddCombo(QStringLiteral("Destination:"), "destination")),
-      m_pMask(AddEdit(QStringLiteral("Mask:"), "mask")),
-      m_pGateway(AddCombo(QStringLiteral("Gateway:"), "gateway")),
-      m_pInterface(AddCombo(QStringLiteral("Interface:"), "interface")),
+    : CManageDlg("routeDialog", tr("IP Route"), ID_SYS_ROUTES, std::move(send), parent), m_boxes(boxes),
+      m_manager(ip, *Log()), m_pDestination(AddCombo(tr("Destination:"), "destination")),
+      m_pMask(AddEdit(tr("Mask:"), "mask")), m_pGateway(AddCombo(tr("Gateway:"), "gateway")),
+      m_pInterface(AddCombo(tr("Interface:"), "interface")),
       m_pMetric(new CSpinEdit(kMetricStep, kMinRouteMetric, this))
 {
     m_pMetric->setObjectName(QStringLiteral("metric"));
     m_pMetric->setValue(kMinRouteMetric);
-    AddRow(QStringLiteral("Metric:"), m_pMetric);
-    QPushButton* add = AddButton(QStringLiteral("&Add"), "addButton");
-    QPushButton* del = AddButton(QStringLiteral("&Delete"), "deleteButton");
+    AddRow(tr("Metric:"), m_pMetric);
+    QPushButton* add = AddButton(tr("&Add"), "addButton");
+    QPushButton* del = AddButton(tr("&Delete"), "deleteButton");
     connect(add, &QPushButton::clicked, this, &CDlgRoute::OnAdd);
     connect(del, &QPushButton::clicked, this, &CDlgRoute::OnDelete);
 

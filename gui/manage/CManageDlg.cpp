@@ -26,13 +26,13 @@ CManageDlg::CManageDlg(const char* objectName, const QString& title, int showCom
 {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(title);
-    m_pShow = MakeButton(QStringLiteral("&Show"), "showButton");
+    m_pShow = MakeButton(tr("&Show"), "showButton");
     connect(m_pShow, &QPushButton::clicked, this, [send = std::move(send), showCommand] {
         if (send)
             send(showCommand);
     });
 
-    auto* message = new QLabel(QStringLiteral("Message:"), this);
+    auto* message = new QLabel(tr("Message:"), this);
     message->setBuddy(m_pLog);
     m_pLog->setMinimumHeight(m_pLog->fontMetrics().lineSpacing() * kLogLines);
     m_pButtons->addStretch(1);

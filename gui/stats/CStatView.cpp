@@ -21,7 +21,7 @@ namespace {
 
 constexpr StatText kColumnHeadings[StatColumnCount] = {StatText::ColumnName, StatText::ColumnDescription,
                                                        StatText::ColumnState};
-constexpr const char* kSheetCaption = "Statistics Setting";
+constexpr const char* kSheetCaption = QT_TRANSLATE_NOOP("corvale::CStatView", "Statistics Setting");
 
 // The system's timers do not fire faster than this.
 constexpr int kMinTimerMs = 10;
@@ -128,7 +128,7 @@ void CStatView::ToggleAutoRefresh()
 
 std::unique_ptr<CSheet> CStatView::CreateSettingsSheet(QWidget* parent)
 {
-    auto sheet = std::make_unique<CSheet>(QString::fromLatin1(kSheetCaption), parent);
+    auto sheet = std::make_unique<CSheet>(tr(kSheetCaption), parent);
     sheet->setObjectName(QStringLiteral("statisticsSettings"));
     sheet->AddPage(new CStatGeneral(m_model.Settings(), m_boxes));
     sheet->AddPage(new CStatViewCtrl(m_options));

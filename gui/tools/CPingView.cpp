@@ -19,8 +19,10 @@ ToolViewTraits PingTraits()
             ID_PING_TO_TRACER,
             ToolReportKind::PingText,
             ToolReportKind::PingHtml,
-            "Ping",
-            {"#", "IP Address", "Hostname", "Response Message", "Response Time"},
+            CPingView::tr("Ping").toStdString(),
+            {CPingView::tr("#").toStdString(), CPingView::tr("IP Address").toStdString(),
+             CPingView::tr("Hostname").toStdString(), CPingView::tr("Response Message").toStdString(),
+             CPingView::tr("Response Time").toStdString()},
             {30, 75, 125, 125, 125},
             Qt::AlignHCenter};
 }

@@ -234,7 +234,7 @@ bool CToolView::OnUpdateCommand(int id, CommandState& state)
     switch (id) {
     case ID_TOOL_START:
         state.enabled = m_pPane->CanStartStop();
-        state.text = QString::fromLatin1(IsRunning() ? kStopCommandCaption : kStartCommandCaption);
+        state.text = tr(IsRunning() ? kStopCommandCaption : kStartCommandCaption);
         return true;
     case ID_TOOL_CLEAR:
         state.enabled = true;

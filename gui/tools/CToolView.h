@@ -45,8 +45,8 @@ class CToolView : public CViewEx, public ToolPaneOwner
     Q_OBJECT
 
 public:
-    static constexpr const char* kStartCommandCaption = "&Start\tAlt+S";
-    static constexpr const char* kStopCommandCaption = "&Stop\tAlt+S";
+    static constexpr const char* kStartCommandCaption = QT_TR_NOOP("&Start\tAlt+S");
+    static constexpr const char* kStopCommandCaption = QT_TR_NOOP("&Stop\tAlt+S");
     // Between the list and the pane.
     static constexpr int kPaneGap = 1;
 

@@ -11,7 +11,7 @@ namespace corvale {
 namespace {
 
 // Not in the tracer catalog.
-constexpr const char* kGridLinesCaption = "Enable grid lines";
+constexpr const char* kGridLinesCaption = QT_TRANSLATE_NOOP("corvale::CTracerDlg", "Enable grid lines");
 // A trace's requests leave with the first hop's time-to-live, without fragmenting.
 constexpr int kFirstHopTtl = 1;
 constexpr bool kTraceDontFragment = true;
@@ -33,7 +33,8 @@ CTracerDlg::CTracerDlg(ToolPaneOwner& owner, MessageBoxes& boxes, ReverseLookup 
     AddNumberField(texts[TracerText::MaxHops], kMaxHopsRange, m_settings.maxHops, 1, 0, "maxHops");
     AddNumberField(texts[TracerText::Timeout], kTimeoutRange, m_settings.timeoutSec, 1, 2, "timeout");
     AddCheckBox(texts[TracerText::DnsResolving], m_settings.resolveNames, 2, 0, 2, "resolveNames");
-    QCheckBox* grid = AddCheckBox(kGridLinesCaption, m_settings.gridLines, 2, 2, 2, "gridLines");
+    QCheckBox* grid =
+        AddCheckBox(tr(kGridLinesCaption).toStdString(), m_settings.gridLines, 2, 2, 2, "gridLines");
     connect(grid, &QCheckBox::toggled, this, &CTracerDlg::gridLinesChanged);
 }
 

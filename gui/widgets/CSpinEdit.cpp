@@ -51,7 +51,7 @@ bool CSpinEdit::CheckRange(MessageBoxes& boxes, int min, int max)
 
 QString RangeMessage(int min, int max)
 {
-    return QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max);
+    return CSpinEdit::tr("Please enter an integer between %1 and %2.").arg(min).arg(max);
 }
 
 } // namespace corvale
