@@ -645,7 +645,7 @@ void CConnView::WaitForClose()
 void CConnView::ShowCloseProgress(size_t done)
 {
     m_nCloseDone = done;
-    SetStatusText(QStringLiteral("Closing connections: %1 of %2").arg(done).arg(m_nCloseTotal), true);
+    SetStatusText(tr("Closing connections: %1 of %2").arg(done).arg(m_nCloseTotal), true);
 }
 
 void CConnView::FinishClose(int firstRefusal)
