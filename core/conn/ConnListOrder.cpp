@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -446,38 +447,41 @@ ConnSearch::ConnSearch(const std::string& text) : m_text(text), m_needle(text)
     std::transform(m_needle.begin(), m_needle.end(), m_needle.begin(), Lower);
 }
 
-bool ConnSearch::MatchesText(const std::string& text) const
+bool ConnSearch::MatchesTexts(std::string_view texts) const
 {
     if (m_needle.empty())
         return true;
-    const auto hit = std::search(text.begin(), text.end(), m_needle.begin(), m_needle.end(),
-                                 [](char a, char b) { return Lower(a) == b; });
-    return hit != text.end();
-}
-
-bool ConnSearch::Matches(const ConnKey& key, bool convertPorts, PortNameCache* names,
-                         InterfaceNameCache* zones) const
-{
-    if (m_needle.empty())
-        return true;
-    for (int column = 0; column < ConnColumnCount; ++column)
-        if (MatchesText(ConnColumnText(key, column, convertPorts, names, zones)))
-            return true;
-    return false;
+    // No text the list shows holds a NUL, so a search text with one matches nothing.
+    if (m_needle.find(kSearchTextEnd) != std::string::npos)
+        return false;
+    return texts.find(m_needle) != std::string_view::npos;
 }
 
 bool ConnSearch::Matches(const ConnKey& key, bool convertPorts, PortNameCache* names,
                          InterfaceNameCache* zones, const ConnDetail* detail,
                          ConnExtraColumns shownColumns) const
 {
-    if (Matches(key, convertPorts, names, zones))
+    if (m_needle.empty())
         return true;
+    std::string texts;
+    AppendSearchTexts(texts, key, convertPorts, names, zones, detail, shownColumns);
+    return MatchesTexts(texts);
+}
+
+void AppendSearchTexts(std::string& texts, const ConnKey& key, bool convertPorts, PortNameCache* names,
+                       InterfaceNameCache* zones, const ConnDetail* detail, ConnExtraColumns shownColumns)
+{
+    const auto append = [&texts](const std::string& text) {
+        std::transform(text.begin(), text.end(), std::back_inserter(texts), Lower);
+        texts += kSearchTextEnd;
+    };
+    for (int column = 0; column < ConnColumnCount; ++column)
+        append(ConnColumnText(key, column, convertPorts, names, zones));
     if (!detail)
-        return false;
+        return;
     for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
-        if (ShowsColumn(shownColumns, column) && MatchesText(ConnDetailText(*detail, column)))
-            return true;
-    return false;
+        if (ShowsColumn(shownColumns, column))
+            append(ConnDetailText(*detail, column));
 }
 
 std::string TabSeparatedText(const std::vector<std::string>& headings,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvale {
@@ -85,18 +86,25 @@ public:
 
     bool Empty() const { return m_needle.empty(); }
     const std::string& Text() const { return m_text; }
-    bool MatchesText(const std::string& text) const;
-    // Any of the row's column texts as the list shows them contains the search text.
+    // Any of the texts that AppendSearchTexts made contains the search text: no match spans two.
+    bool MatchesTexts(std::string_view texts) const;
+    // Any of the row's column texts as the list shows them contains the search text, those of the
+    // extra columns that are shown among them when the row has details.
     bool Matches(const ConnKey& key, bool convertPorts, PortNameCache* names = nullptr,
-                 InterfaceNameCache* zones = nullptr) const;
-    // The same with the texts of the extra columns that are shown.
-    bool Matches(const ConnKey& key, bool convertPorts, PortNameCache* names, InterfaceNameCache* zones,
-                 const ConnDetail* detail, ConnExtraColumns shownColumns) const;
+                 InterfaceNameCache* zones = nullptr, const ConnDetail* detail = nullptr,
+                 ConnExtraColumns shownColumns = 0) const;
 
 private:
     std::string m_text;
     std::string m_needle; // lower case
 };
+
+// Ends each text of a row's search texts: no text the list shows holds it.
+inline constexpr char kSearchTextEnd = '\0';
+// A row's texts as the search looks at them: its columns' texts as the list shows them (an extra
+// column's when it is shown and the row has details), case-folded, each followed by kSearchTextEnd.
+void AppendSearchTexts(std::string& texts, const ConnKey& key, bool convertPorts, PortNameCache* names,
+                       InterfaceNameCache* zones, const ConnDetail* detail, ConnExtraColumns shownColumns);
 
 // Rows as tab-separated text for the clipboard: the heading line, then one line per row. A tab or
 // line break inside a cell becomes a space, so that each row stays one line of cells.

@@ -193,6 +193,8 @@ bool CConnView::eventFilter(QObject* watched, QEvent* event)
 void CConnView::SetSearchText(const QString& text)
 {
     m_search = ConnSearch(text.toStdString());
+    if (m_search.Empty())
+        m_searchRows.Clear(); // kept in step with the list only while searching
     UpdateArrangement();
 }
 
@@ -238,11 +240,8 @@ void CConnView::ArrangeRows(std::vector<uint32_t>& order)
         m_arranger.Arrange(m_arrangeKeys, m_sort, nullptr, order, details);
         return;
     }
-    m_arrangeShown.resize(size_t(count));
-    const bool convert = m_model.Settings().convertPorts;
-    for (size_t row = 0; row < m_arrangeKeys.size(); ++row)
-        m_arrangeShown[row] = m_search.Matches(m_arrangeKeys[row], convert, &m_portNames, &m_zoneNames,
-                                               details ? m_arrangeDetails[row] : nullptr, extra);
+    const ConnSearchTexts texts{m_model.Settings().convertPorts, &m_portNames, &m_zoneNames, extra};
+    m_searchRows.Match(m_arrangeKeys, details, m_search, texts, m_arrangeShown);
     m_arranger.Arrange(m_arrangeKeys, m_sort, &m_arrangeShown, order, details);
 }
 
@@ -412,12 +411,15 @@ ConnKey CConnView::UnpackKey(const RowPayload& payload)
 
 void CConnView::AddListItem(const ConnItem& item, int listIndex, ItemColors colors)
 {
-    List()->InsertItem(listIndex, PackKey(item.key), colors);
+    const int row = List()->InsertItem(listIndex, PackKey(item.key), colors);
+    if (!m_search.Empty() && row >= 0)
+        m_searchRows.Insert(size_t(row));
 }
 
 void CConnView::DeleteItem(int listIndex)
 {
-    List()->DeleteItem(listIndex);
+    if (List()->DeleteItem(listIndex) && !m_search.Empty())
+        m_searchRows.Erase(size_t(listIndex));
 }
 
 void CConnView::SetItemColor(int listIndex, ItemColors colors)

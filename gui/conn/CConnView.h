@@ -8,6 +8,7 @@
 #include "core/conn/ConnLogger.h"
 #include "core/conn/ConnModel.h"
 #include "core/conn/ConnRowSink.h"
+#include "core/conn/ConnSearchRows.h"
 #include "core/conn/ConnSettingsTable.h"
 #include "core/conn/ConnSortSettings.h"
 #include "core/conn/InterfaceNameCache.h"
@@ -238,6 +239,7 @@ private:
     ConnSortSettingsTable m_sortTable{m_sortValues};
     ConnSort m_sort;
     ConnSearch m_search;
+    ConnSearchRows m_searchRows; // the rows' texts and matches, while searching
     QLineEdit* m_pSearch = nullptr;
     std::vector<ConnKey> m_arrangeKeys; // scratch of the arranger, kept for its capacity
     std::vector<uint8_t> m_arrangeShown;

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Connection monitoring against the fake platform.
 corvale_test(test_address_text core/conn/AddressTextTest.cpp core/conn/ConnPropertyPagesTest.cpp)
-corvale_test(test_ip_address core/conn/IpAddressTest.cpp core/conn/ConnListOrderTest.cpp)
+corvale_test(test_ip_address core/conn/IpAddressTest.cpp core/conn/ConnListOrderTest.cpp
+             core/conn/ConnSearchRowsTest.cpp)
 corvale_test(test_rule_file core/conn/RuleFileTest.cpp)
 corvale_test(test_conn_report core/conn/ConnReportTest.cpp)
 corvale_test(test_conn_model_diff core/conn/ConnModelDiffTest.cpp core/conn/ReferenceConnModel.cpp)

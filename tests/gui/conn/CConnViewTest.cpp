@@ -1323,6 +1323,38 @@ TEST_F(ConnViewSortTest, SearchNarrowsLiveIgnoringCaseLeavesTheRulesAndEscapeCle
     EXPECT_EQ(Shown(ColLocalPort).front(), "40000");
 }
 
+// The search keeps each row's texts from one refresh to the next: rows that come are searched,
+// a row that goes stays shown in its colour while listed and then leaves, and a new search text
+// is tried on the rows as they are now.
+TEST_F(ConnViewSortTest, SearchFollowsRowsThatComeAndGoAcrossRefreshes)
+{
+    Show();
+    for (int refresh = 0; refresh < 3; ++refresh)
+        m_view->Update(); // every row aged to its protocol's colours
+    QTest::keyClicks(m_view->SearchField(), "10.0.0.1");
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"9", "40000"}));
+
+    const MibTcpRow added = Tcp("10.0.0.100", 7, "10.0.0.4", 8080, MIB_TCP_STATE_ESTAB);
+    const MibTcpRow unmatched = Tcp("10.0.0.3", 8, "10.0.0.4", 8081, MIB_TCP_STATE_ESTAB);
+    m_ip.SetTcp({kHigh, kListen, added, unmatched}); // kLow goes
+    m_view->Update();
+    QStringList ports = Shown(ColLocalPort);
+    ports.sort();
+    EXPECT_EQ(ports, (QStringList{"40000", "7", "9"}));
+    EXPECT_EQ(ShownBack(ShownAt("9")), ToQColor(kColors.removedBack));
+    EXPECT_EQ(ShownBack(ShownAt("7")), ToQColor(kColors.newBack));
+
+    m_view->Update();
+    m_view->Update();
+    m_view->Update();
+    ports = Shown(ColLocalPort);
+    ports.sort();
+    EXPECT_EQ(ports, (QStringList{"40000", "7"}));
+
+    m_view->SearchField()->setText("8081");
+    EXPECT_EQ(Shown(ColLocalPort), (QStringList{"8"}));
+}
+
 TEST_F(ConnViewSortTest, CopyPutsTheSelectedRowsInTheShownOrderUnderAHeadingLine)
 {
     Show();
