@@ -13,8 +13,8 @@ set_target_properties(test_alarm_sound_status PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 add_dependencies(test_alarm_sound_status beep_wav)
 add_custom_command(TARGET test_alarm_sound_status POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/beep.wav $<TARGET_FILE_DIR:test_alarm_sound_status>)
-corvale_test(test_qt_keys gui/app/QtKeysTest.cpp gui/app/QtTranslationsTest.cpp gui/widgets/QtTestApp.cpp
-             LIBS corvale_gui Qt6::Test)
+corvale_test(test_qt_keys gui/app/QtKeysTest.cpp gui/app/QtTranslationsTest.cpp gui/app/WindowTextsTest.cpp
+             gui/widgets/QtTestApp.cpp LIBS corvale_gui Qt6::Test)
 corvale_test(test_close_signal gui/app/CloseSignalTest.cpp)
 add_dependencies(test_close_signal corvale)
 corvale_test(test_window_start gui/app/WindowStartTest.cpp gui/app/ChildProcess.cpp)
