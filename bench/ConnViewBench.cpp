@@ -263,7 +263,8 @@ BENCHMARK(BM_ConnViewRefreshSorted)
     ->Iterations(30);
 
 // Two views over the same tables refreshed in turn, as above: one without search text and one
-// whose search text no row holds, so that every text of every row is looked at on each refresh.
+// whose search text no row holds, so that no row is shown and each refresh decides on every row:
+// the rows that came have their texts made and searched, the others keep their match.
 void BM_ConnViewRefreshSearch(benchmark::State& state)
 {
     constexpr int kTcp = 90000;

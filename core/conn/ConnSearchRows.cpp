@@ -57,9 +57,8 @@ struct ConnSearchRows::Entry
 // What a row's texts were made of, and the texts; looked at only when they may have changed.
 struct ConnSearchRows::Row
 {
-    bool hasDetail = false;
-    ConnDetail detail;
-    std::string folded; // AppendSearchTexts's
+    std::unique_ptr<ConnDetail> detail; // the extra columns' values, for a row made with details
+    std::string folded;                 // AppendSearchTexts's
 };
 
 // The list's rows as slots in a gap buffer: a refresh's rows come and go at ascending indices, so
@@ -169,8 +168,12 @@ void ConnSearchRows::Make(Row& row, const ConnKey& key, const ConnDetail* detail
                           const ConnSearchTexts& texts)
 {
     m_anyDetail = m_anyDetail || detail;
-    row.hasDetail = detail != nullptr;
-    row.detail = detail ? *detail : ConnDetail{};
+    if (!detail)
+        row.detail.reset();
+    else if (row.detail)
+        *row.detail = *detail;
+    else
+        row.detail = std::make_unique<ConnDetail>(*detail);
     row.folded.clear();
     AppendSearchTexts(row.folded, key, texts.convertPorts, texts.names, texts.zones, detail, texts.shown);
 }
@@ -202,7 +205,7 @@ void ConnSearchRows::Match(const std::vector<ConnKey>& keys, const ConnRowDetail
         bool changed = !entry.made || entry.keyHash != keyHash;
         if (!changed && details) {
             const Row& row = m_rows[entry.slot];
-            changed = row.hasDetail != (detail != nullptr) || (detail && !SameValues(row.detail, *detail));
+            changed = !row.detail != !detail || (detail && !SameValues(*row.detail, *detail));
         }
         if (changed) {
             Row& row = Take(entry.slot);
