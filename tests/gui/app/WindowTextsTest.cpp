@@ -5,6 +5,8 @@
 #include "core/app/ShortcutTable.h"
 #include "core/conn/ConnColumnSettings.h"
 #include "core/conn/ConnDetails.h"
+#include "core/conn/RuleListEditor.h"
+#include "core/shared/CommandIds.h"
 #include "core/shared/ProductInfo.h"
 #include "core/shared/TextCatalogs.h"
 #include "core/shared/WavePlayer.h"
@@ -21,8 +23,13 @@
 #include "gui/manage/CDlgArpManager.h"
 #include "gui/manage/CDlgIpConfig.h"
 #include "gui/manage/CDlgRoute.h"
+#include "gui/tools/CPingView.h"
+#include "gui/tools/CTracerView.h"
+#include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CCaptionBar.h"
 #include "gui/widgets/CSpinEdit.h"
+#include "platform/Registry.h"
+#include "platform/TempDir.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -42,6 +49,7 @@ namespace {
 using test::FakeIpHelper;
 using test::RecordingMessageBoxes;
 using test::ScriptedFileDialog;
+using test::TempDir;
 
 constexpr char16_t kOpen = u'\u27e6';
 constexpr char16_t kClose = u'\u27e7';
@@ -89,6 +97,15 @@ std::vector<QString> ExtraColumnHeadings()
     return headings;
 }
 
+// The rule list's headings: the core's.
+std::vector<QString> RuleHeadings(RulePage page)
+{
+    std::vector<QString> headings;
+    for (const RuleColumnSpec& column : RuleListColumns(page))
+        headings.push_back(QString::fromStdString(column.heading));
+    return headings;
+}
+
 // What the user reads on the widget and its children, each with where it was found.
 std::vector<std::pair<QString, QString>> ShownTexts(const QWidget& top)
 {
@@ -106,6 +123,11 @@ std::vector<std::pair<QString, QString>> ShownTexts(const QWidget& top)
             shown.emplace_back(where, edit->placeholderText());
         else if (const auto* caption = qobject_cast<const CCaptionBar*>(widget))
             shown.emplace_back(where, caption->Text());
+        else if (const auto* list = qobject_cast<const CAdvListCtrl*>(widget)) {
+            for (int column = 0; column < list->model()->columnCount(); ++column)
+                shown.emplace_back(where + " heading",
+                                   list->model()->headerData(column, Qt::Horizontal).toString());
+        }
     }
     return shown;
 }
@@ -125,7 +147,17 @@ struct Subjects
     bool rulesEnabled = false;
     ConnViewOptions viewOptions;
     ConnColumnValues columns;
+    TempDir dir;
+    Registry reg{dir.Path() / "registry.reg"};
 };
+
+// A tool view as the frame shows it: caption strip, list headings and pane.
+template <typename View> std::unique_ptr<QWidget> ShownToolView(Subjects& s)
+{
+    auto view = std::make_unique<View>(s.reg, s.files, s.boxes);
+    view->OnInitialUpdate();
+    return view;
+}
 
 struct DialogCase
 {
@@ -199,11 +231,21 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DialogCase{
             "ConnectionsMonitor",
-            [](Subjects& s) { return std::make_unique<CConnMonitor>(s.rules, s.rulesEnabled, s.boxes); }},
+            [](Subjects& s) { return std::make_unique<CConnMonitor>(s.rules, s.rulesEnabled, s.boxes); },
+            RuleHeadings(RulePage::Monitor)},
         DialogCase{"ConnectionsView",
                    [](Subjects& s) { return std::make_unique<CConnViewCtrl>(s.viewOptions, s.columns); },
-                   ExtraColumnHeadings()}),
+                   ExtraColumnHeadings()},
+        DialogCase{"Ping", ShownToolView<CPingView>}, DialogCase{"Tracer", ShownToolView<CTracerView>}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTexts, TheToolViewsStartCommandIsTranslated)
+{
+    const std::unique_ptr<QWidget> view = ShownToolView<CPingView>(m_subjects);
+    CommandState state;
+    ASSERT_TRUE(static_cast<CToolView&>(*view).OnUpdateCommand(ID_TOOL_START, state));
+    EXPECT_EQ(state.text, QString(kOpen) + "&Start\tAlt+S" + QString(kClose));
+}
 
 TEST(WindowTextsMessages, TheRangeMessageIsTranslatedWithItsNumbers)
 {
