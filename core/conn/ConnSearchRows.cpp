@@ -150,6 +150,12 @@ size_t ConnSearchRows::Size() const
     return m_list->Size();
 }
 
+void ConnSearchRows::Remake()
+{
+    for (size_t row = 0; row < m_list->Size(); ++row)
+        (*m_list)[row].made = false;
+}
+
 ConnSearchRows::Row& ConnSearchRows::Take(uint32_t& slot)
 {
     if (slot != kNoSlot)
@@ -190,8 +196,7 @@ void ConnSearchRows::Match(const std::vector<ConnKey>& keys, const ConnRowDetail
     }
     // Texts of another form, or made with details that are not given now: every row's are made again.
     if (texts.convertPorts != m_convertPorts || texts.shown != m_shown || (!details && m_anyDetail)) {
-        for (size_t row = 0; row < m_list->Size(); ++row)
-            (*m_list)[row].made = false;
+        Remake();
         m_convertPorts = texts.convertPorts;
         m_shown = texts.shown;
         m_anyDetail = false;

@@ -43,6 +43,9 @@ public:
     void Erase(size_t row);
     void Clear();
     size_t Size() const;
+    // The names in the texts may have changed (another services file): every row's texts are made
+    // again at the next Match.
+    void Remake();
 
     // shown[i] is whether keys[i] matches search (which is not empty), with details[i] its
     // details when details is given.

@@ -13,6 +13,7 @@
 #include "gui/widgets/CAdvListCtrl.h"
 #include "gui/widgets/CSheet.h"
 #include "gui/widgets/MessageBoxes.h"
+#include "platform/ServicesFile.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -241,6 +242,13 @@ void CConnView::ArrangeRows(std::vector<uint32_t>& order)
         return;
     }
     const ConnSearchTexts texts{m_model.Settings().convertPorts, &m_portNames, &m_zoneNames, extra};
+    // The kept texts hold the service names of the file as it was when each row's were made.
+    if (texts.convertPorts) {
+        if (auto services = ServicesFile::System().Current(); services != m_searchServices) {
+            m_searchServices = std::move(services);
+            m_searchRows.Remake();
+        }
+    }
     m_searchRows.Match(m_arrangeKeys, details, m_search, texts, m_arrangeShown);
     m_arranger.Arrange(m_arrangeKeys, m_sort, &m_arrangeShown, order, details);
 }

@@ -239,7 +239,8 @@ private:
     ConnSortSettingsTable m_sortTable{m_sortValues};
     ConnSort m_sort;
     ConnSearch m_search;
-    ConnSearchRows m_searchRows; // the rows' texts and matches, while searching
+    ConnSearchRows m_searchRows;                           // the rows' texts and matches, while searching
+    std::shared_ptr<const ServicesTable> m_searchServices; // the services their port names are from
     QLineEdit* m_pSearch = nullptr;
     std::vector<ConnKey> m_arrangeKeys; // scratch of the arranger, kept for its capacity
     std::vector<uint8_t> m_arrangeShown;

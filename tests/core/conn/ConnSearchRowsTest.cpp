@@ -114,7 +114,7 @@ TEST(ConnSearchRows, MatchesEachShownColumnsTextIgnoringCase)
 }
 
 // Only rows that came or whose details changed get texts made; a new search text tests the kept
-// texts again; another form of the texts makes every row's again.
+// texts again; other names or another form of the texts make every row's again.
 TEST(ConnSearchRows, MakesTextsOnlyForRowsThatCameOrChanged)
 {
     std::vector<ConnKey> keys = {Tcp4("10.0.0.1", 80, "10.0.0.2", 5000),
@@ -143,6 +143,8 @@ TEST(ConnSearchRows, MakesTextsOnlyForRowsThatCameOrChanged)
     search = ConnSearch("UDP");
     EXPECT_EQ(match(), 0u) << "the kept texts are tested again";
     EXPECT_EQ(shown, (std::vector<uint8_t>{0, 0, 0, 1}));
+    rows.Remake(); // the services file changed
+    EXPECT_EQ(match(), 4u);
 
     // The process column is shown: every row's texts are made with it; then only a changed value
     // (not its age, which shows nowhere) makes a row's again.
