@@ -3,6 +3,7 @@
 // translator that marks every text it is asked for, each text a dialog shows is marked, unless it
 // comes from the core's catalogs (which the window shows as they are) or is data.
 #include "core/app/ShortcutTable.h"
+#include "core/conn/AddressText.h"
 #include "core/conn/ConnColumnSettings.h"
 #include "core/conn/ConnDetails.h"
 #include "core/conn/RuleListEditor.h"
@@ -16,9 +17,11 @@
 #include "gui/app/CAboutDlg.h"
 #include "gui/app/COptGeneral.h"
 #include "gui/app/COptKeyboard.h"
+#include "gui/conn/CConProperty.h"
 #include "gui/conn/CConnGeneral.h"
 #include "gui/conn/CConnRulePage.h"
 #include "gui/conn/CConnSheetPages.h"
+#include "gui/conn/CConnView.h"
 #include "gui/conn/CDlgLogging.h"
 #include "gui/manage/CDlgArpManager.h"
 #include "gui/manage/CDlgIpConfig.h"
@@ -33,9 +36,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTranslator>
 #include <algorithm>
@@ -245,6 +250,43 @@ TEST_F(WindowTexts, TheToolViewsStartCommandIsTranslated)
     CommandState state;
     ASSERT_TRUE(static_cast<CToolView&>(*view).OnUpdateCommand(ID_TOOL_START, state));
     EXPECT_EQ(state.text, QString(kOpen) + "&Start\tAlt+S" + QString(kClose));
+}
+
+class NoAlerts : public ConnAlertSink
+{
+public:
+    void RaiseAlarm(const ConnItem&) override {}
+};
+
+// The property dialog's texts of its own; what it shows of the connection is data.
+TEST_F(WindowTexts, ThePropertyDialogsCaptionFieldNamesAndButtonsAreTranslated)
+{
+    m_subjects.ip.SetTcp(
+        {{MIB_TCP_STATE_ESTAB, InetAddr("10.0.0.1"), NetPort(40000), InetAddr("192.0.2.7"), NetPort(21)}});
+    NoAlerts alerts;
+    CConnView view(m_subjects.reg, m_subjects.ip, alerts, m_subjects.boxes);
+    view.OnInitialUpdate();
+    ASSERT_EQ(view.GetItemCount(), 1);
+    view.List()->SelectItem(0);
+    // No names: the dialog shows the numbers.
+    const std::unique_ptr<CConProperty> dialog(
+        ShowProperties(view, &view, [](const IpAddress&, std::string&) { return false; }));
+    ASSERT_NE(dialog, nullptr);
+
+    EXPECT_TRUE(Marked(dialog->windowTitle())) << dialog->windowTitle().toStdString();
+    for (const char* button : {"back", "next", "ok"}) {
+        const QString text = dialog->findChild<QPushButton*>(QString::fromLatin1(button))->text();
+        EXPECT_TRUE(Marked(text)) << button << ": " << text.toStdString();
+    }
+    for (const char* field :
+         {"protocol", "localAddress", "localPort", "remoteAddress", "remotePort", "status"}) {
+        auto* value = dialog->findChild<QLabel*>(QString::fromLatin1(field));
+        auto* form = qobject_cast<QFormLayout*>(value->parentWidget()->layout());
+        ASSERT_NE(form, nullptr);
+        const QString label = qobject_cast<QLabel*>(form->labelForField(value))->text();
+        EXPECT_TRUE(Marked(label)) << field << ": " << label.toStdString();
+        EXPECT_FALSE(Marked(value->text())) << field << ": " << value->text().toStdString();
+    }
 }
 
 TEST(WindowTextsMessages, TheRangeMessageIsTranslatedWithItsNumbers)
