@@ -115,6 +115,13 @@ enum MibTcpState : uint32_t
     MIB_TCP_STATE_DELETE_TCB = 12,
 };
 
+// Time-wait and half-open sockets are the kernel's own: it reports no inode and uid 0 for them,
+// which names no owner.
+inline bool HasOwningUser(const SocketOwnerFields& row, uint32_t state)
+{
+    return row.inode != 0 || (state != MIB_TCP_STATE_TIME_WAIT && state != MIB_TCP_STATE_SYN_RCVD);
+}
+
 // The seam through which the core reaches the system's networking. Every operation answers 0 on
 // success or an errno value. Implementations are safe to call from several threads at once (the
 // logging thread reads the connection tables beside the window's thread).

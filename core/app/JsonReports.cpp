@@ -105,15 +105,10 @@ private:
         m_json.Key("remotePort").Number(uint32_t(HostPort(row.dwRemotePort)));
         m_json.Key("state").String(StateName(m_state));
     }
-    // Time-wait and half-open sockets are the kernel's own: its uid 0 for them names no owner.
-    static bool HasOwner(const SocketOwnerFields& row, uint32_t state)
-    {
-        return row.inode != 0 || (state != MIB_TCP_STATE_TIME_WAIT && state != MIB_TCP_STATE_SYN_RCVD);
-    }
     void Owner(const SocketOwnerFields& row, uint32_t state)
     {
         m_json.Key("inode").Number(row.inode);
-        const bool owned = HasOwner(row, state);
+        const bool owned = HasOwningUser(row, state);
         m_json.Key("uid");
         owned ? m_json.Number(row.uid) : m_json.Null();
         m_json.Key("user");

@@ -151,25 +151,33 @@ void ConnTableRead::Read(IpHelper& ip)
     }
     if (details)
         details->Forget();
-    if (tcp) {
-        MibTcpTable table;
-        MibTcp6Table table6;
-        tcpResult = ipv6 ? ip.GetTcpTables(table, table6, true) : ip.GetTcpTable(table, true);
-        if (tcpResult == 0) {
-            tcpCount = uint32_t(table.size() + table6.size());
-            tcpRows = KeysOf(table);
-            AppendKeysOf(table6, tcpRows);
-        }
+    if (tcp)
+        ReadTcp(ip);
+    if (udp)
+        ReadUdp(ip);
+}
+
+void ConnTableRead::ReadTcp(IpHelper& ip)
+{
+    MibTcpTable table;
+    MibTcp6Table table6;
+    tcpResult = ipv6 ? ip.GetTcpTables(table, table6, true) : ip.GetTcpTable(table, true);
+    if (tcpResult == 0) {
+        tcpCount = uint32_t(table.size() + table6.size());
+        tcpRows = KeysOf(table);
+        AppendKeysOf(table6, tcpRows);
     }
-    if (udp) {
-        MibUdpTable table;
-        MibUdp6Table table6;
-        udpResult = ipv6 ? ip.GetUdpTables(table, table6, true) : ip.GetUdpTable(table, true);
-        if (udpResult == 0) {
-            udpCount = uint32_t(table.size() + table6.size());
-            udpRows = KeysOf(table);
-            AppendKeysOf(table6, udpRows);
-        }
+}
+
+void ConnTableRead::ReadUdp(IpHelper& ip)
+{
+    MibUdpTable table;
+    MibUdp6Table table6;
+    udpResult = ipv6 ? ip.GetUdpTables(table, table6, true) : ip.GetUdpTable(table, true);
+    if (udpResult == 0) {
+        udpCount = uint32_t(table.size() + table6.size());
+        udpRows = KeysOf(table);
+        AppendKeysOf(table6, udpRows);
     }
 }
 

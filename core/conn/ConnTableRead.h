@@ -64,6 +64,9 @@ struct ConnTableRead
 
 private:
     void ReadWithDetails(IpHelper& ip); // in ConnTableReadDetails.cpp
+    // The reads without details: endpoints only, as the list shows them by default.
+    void ReadTcp(IpHelper& ip);
+    void ReadUdp(IpHelper& ip);
 };
 
 } // namespace corvale

@@ -17,12 +17,6 @@ template <class Table> void AppendInodes(const Table& table, std::vector<uint64_
             inodes.push_back(row.inode);
 }
 
-// Time-wait and half-open sockets are the kernel's own: it reports uid 0 and no inode for them.
-bool HasOwner(const SocketOwnerFields& row, uint32_t state)
-{
-    return row.inode != 0 || (state != MIB_TCP_STATE_TIME_WAIT && state != MIB_TCP_STATE_SYN_RCVD);
-}
-
 void SetOwner(const SocketOwnerFields& row, uint32_t state, SocketOwnerSource* owners, ConnDetail& detail)
 {
     if (!owners)
@@ -33,7 +27,7 @@ void SetOwner(const SocketOwnerFields& row, uint32_t state, SocketOwnerSource* o
             detail.program = process->program;
         }
     }
-    if (HasOwner(row, state))
+    if (HasOwningUser(row, state))
         detail.user = owners->UserName(row.uid);
 }
 
@@ -98,14 +92,7 @@ void ConnTableRead::ReadWithDetails(IpHelper& ip)
             if (udpResult == 0 && !ipv6)
                 udpTable6.clear();
         } else {
-            MibUdpTable table;
-            MibUdp6Table table6;
-            udpResult = ipv6 ? ip.GetUdpTables(table, table6, true) : ip.GetUdpTable(table, true);
-            if (udpResult == 0) {
-                udpCount = uint32_t(table.size() + table6.size());
-                udpRows = KeysOf(table);
-                AppendKeysOf(table6, udpRows);
-            }
+            ReadUdp(ip);
         }
         if (owners && udpResult == 0) {
             udpCount = uint32_t(udpTable.size() + udpTable6.size());
