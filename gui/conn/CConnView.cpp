@@ -46,8 +46,8 @@ constexpr ColumnSpec kColumns[ConnColumnCount] = {
 };
 
 // The search field's texts; it goes between the caption and the list.
-constexpr const char* kSearchPlaceholder = "Search";
-constexpr const char* kSearchName = "Search connections";
+constexpr const char* kSearchPlaceholder = QT_TRANSLATE_NOOP("corvale::CConnView", "Search");
+constexpr const char* kSearchName = QT_TRANSLATE_NOOP("corvale::CConnView", "Search connections");
 constexpr int kSearchFieldPlace = 1;
 
 // The system's timers do not fire faster than this.
@@ -166,8 +166,8 @@ void CConnView::BuildSearchField()
 {
     m_pSearch = new QLineEdit(this);
     m_pSearch->setObjectName(QStringLiteral("connSearch"));
-    m_pSearch->setPlaceholderText(QString::fromUtf8(kSearchPlaceholder));
-    m_pSearch->setAccessibleName(QString::fromUtf8(kSearchName));
+    m_pSearch->setPlaceholderText(tr(kSearchPlaceholder));
+    m_pSearch->setAccessibleName(tr(kSearchName));
     m_pSearch->setClearButtonEnabled(true);
     if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
         box->insertWidget(kSearchFieldPlace, m_pSearch);
