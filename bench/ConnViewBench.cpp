@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvale {
@@ -176,81 +177,118 @@ double TimedRefresh(CConnView& view)
     return Seconds((t1 - t0) + (t3 - t2));
 }
 
-// Two views over the same tables, one in table order and one sorted by the column range(0),
-// refreshed in turn (A B, B A, ...): the ratio of each round holds on a machine whose speed drifts.
+// Two views over the same tables of 90,000 TCP and 10,000 UDP rows, the base one as a first start
+// shows it and the other one changed by the benchmark, refreshed in turn (A B, B A, ...) with 1%
+// churn: the ratio of each round holds on a machine whose speed drifts.
+class ViewPair
+{
+public:
+    ViewPair()
+    {
+        Feed();
+        for (CConnView* view : {&m_base, &m_other}) {
+            view->SetBackgroundReads(true);
+            view->resize(900, 600);
+            view->show();
+            view->OnInitialUpdate();
+            view->WaitForTableRead();
+            QApplication::processEvents();
+        }
+    }
+
+    CConnView& Base() { return m_base; }
+    CConnView& Other() { return m_other; }
+
+    // Rounds before the measured ones, once the other view is changed.
+    void Warm()
+    {
+        for (int i = 0; i < 5; ++i)
+            Round();
+    }
+
+    void MeasuredRound(benchmark::State& state)
+    {
+        const auto [base, other] = Round();
+        m_baseTimes.push_back(base);
+        m_otherTimes.push_back(other);
+        m_ratios.push_back(other / base);
+        state.SetIterationTime(other);
+    }
+
+    void Report(benchmark::State& state, const std::string& otherName) const
+    {
+        state.counters["plain_ms"] = Median(m_baseTimes) * 1000;
+        state.counters[otherName + "_ms"] = Median(m_otherTimes) * 1000;
+        state.counters["ratio"] = Median(m_ratios);
+        state.counters["ratio_min"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+        state.counters["ratio_max"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+        state.counters["rows"] = double(m_base.List()->GetItemCount());
+        state.counters["shown"] = double(m_other.List()->GetShownCount());
+    }
+
+private:
+    static constexpr int kTcp = 90000;
+    static constexpr int kUdp = 10000;
+
+    static bool SetManualRefresh(Registry& reg)
+    {
+        const uint8_t off = 0;
+        reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+        return true;
+    }
+    void Feed()
+    {
+        for (test::FakeIpHelper* ip : {&m_baseIp, &m_otherIp}) {
+            ip->SetTcp(TcpTable(m_tcp));
+            ip->SetUdp(UdpTable(m_udp));
+        }
+    }
+    std::pair<double, double> Round()
+    {
+        m_tcp.Churn(kTcp / 100);
+        m_udp.Churn(kUdp / 100);
+        Feed();
+        double base = 0;
+        double other = 0;
+        if (m_otherFirst) {
+            other = TimedRefresh(m_other);
+            base = TimedRefresh(m_base);
+        } else {
+            base = TimedRefresh(m_base);
+            other = TimedRefresh(m_other);
+        }
+        m_otherFirst = !m_otherFirst;
+        return {base, other};
+    }
+
+    SocketIds m_tcp{kTcp, 1u << 12};
+    SocketIds m_udp{kUdp, 1u << 8};
+    TempHive m_hive;
+    Registry m_reg{m_hive.File()};
+    // Before the views are made: they read their settings as they start.
+    [[maybe_unused]] bool m_manualRefresh = SetManualRefresh(m_reg);
+    test::FakeIpHelper m_baseIp;
+    test::FakeIpHelper m_otherIp;
+    NoAlerts m_alerts;
+    test::RecordingMessageBoxes m_boxes;
+    CConnView m_base{m_reg, m_baseIp, m_alerts, m_boxes};
+    CConnView m_other{m_reg, m_otherIp, m_alerts, m_boxes};
+    bool m_otherFirst = false;
+    std::vector<double> m_baseTimes;
+    std::vector<double> m_otherTimes;
+    std::vector<double> m_ratios;
+};
+
+// Table order beside the order by the column range(0).
 void BM_ConnViewRefreshSorted(benchmark::State& state)
 {
-    const int column = int(state.range(0));
-    constexpr int kTcp = 90000;
-    constexpr int kUdp = 10000;
-    SocketIds tcp(kTcp, 1u << 12);
-    SocketIds udp(kUdp, 1u << 8);
-
-    TempHive hive;
-    Registry reg(hive.File());
-    const uint8_t off = 0;
-    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
-    test::FakeIpHelper plainIp;
-    test::FakeIpHelper sortedIp;
-    const auto feed = [&] {
-        for (test::FakeIpHelper* ip : {&plainIp, &sortedIp}) {
-            ip->SetTcp(TcpTable(tcp));
-            ip->SetUdp(UdpTable(udp));
-        }
-    };
-    feed();
-    NoAlerts alerts;
-    test::RecordingMessageBoxes boxes;
-
-    CConnView plain(reg, plainIp, alerts, boxes);
-    CConnView sorted(reg, sortedIp, alerts, boxes);
-    for (CConnView* view : {&plain, &sorted}) {
-        view->SetBackgroundReads(true);
-        view->resize(900, 600);
-        view->show();
-        view->OnInitialUpdate();
-        view->WaitForTableRead();
-        QApplication::processEvents();
-    }
-    sorted.ClickHeading(column);
-    // The plain view reads the order back from the shared store at its next start only.
-    for (int i = 0; i < 5; ++i) {
-        tcp.Churn(kTcp / 100);
-        udp.Churn(kUdp / 100);
-        feed();
-        TimedRefresh(plain);
-        TimedRefresh(sorted);
-    }
-
-    std::vector<double> plainTimes;
-    std::vector<double> sortedTimes;
-    std::vector<double> ratios;
-    bool sortedFirst = false;
-    for (auto _ : state) {
-        tcp.Churn(kTcp / 100);
-        udp.Churn(kUdp / 100);
-        feed();
-        double a = 0;
-        double b = 0;
-        if (sortedFirst) {
-            b = TimedRefresh(sorted);
-            a = TimedRefresh(plain);
-        } else {
-            a = TimedRefresh(plain);
-            b = TimedRefresh(sorted);
-        }
-        sortedFirst = !sortedFirst;
-        plainTimes.push_back(a);
-        sortedTimes.push_back(b);
-        ratios.push_back(b / a);
-        state.SetIterationTime(b);
-    }
-    state.counters["plain_ms"] = Median(plainTimes) * 1000;
-    state.counters["sorted_ms"] = Median(sortedTimes) * 1000;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["rows"] = double(sorted.List()->GetShownCount());
+    ViewPair views;
+    views.Other().ClickHeading(int(state.range(0)));
+    // The base view reads the order back from the shared store at its next start only.
+    views.Warm();
+    for (auto _ : state)
+        views.MeasuredRound(state);
+    views.Report(state, "sorted");
 }
 BENCHMARK(BM_ConnViewRefreshSorted)
     ->ArgName("column")
@@ -262,80 +300,17 @@ BENCHMARK(BM_ConnViewRefreshSorted)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
-// Two views over the same tables refreshed in turn, as above: one without search text and one
-// whose search text no row holds, so that no row is shown and each refresh decides on every row:
-// the rows that came have their texts made and searched, the others keep their match.
+// No search text beside one that no row holds, so that no row is shown and each refresh decides on
+// every row: the rows that came have their texts made and searched, the others keep their match.
 void BM_ConnViewRefreshSearch(benchmark::State& state)
 {
-    constexpr int kTcp = 90000;
-    constexpr int kUdp = 10000;
     constexpr const char* kNowhere = "zz";
-    SocketIds tcp(kTcp, 1u << 12);
-    SocketIds udp(kUdp, 1u << 8);
-
-    TempHive hive;
-    Registry reg(hive.File());
-    const uint8_t off = 0;
-    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
-    test::FakeIpHelper plainIp;
-    test::FakeIpHelper searchIp;
-    const auto feed = [&] {
-        for (test::FakeIpHelper* ip : {&plainIp, &searchIp}) {
-            ip->SetTcp(TcpTable(tcp));
-            ip->SetUdp(UdpTable(udp));
-        }
-    };
-    feed();
-    NoAlerts alerts;
-    test::RecordingMessageBoxes boxes;
-
-    CConnView plain(reg, plainIp, alerts, boxes);
-    CConnView searched(reg, searchIp, alerts, boxes);
-    for (CConnView* view : {&plain, &searched}) {
-        view->SetBackgroundReads(true);
-        view->resize(900, 600);
-        view->show();
-        view->OnInitialUpdate();
-        view->WaitForTableRead();
-        QApplication::processEvents();
-    }
-    searched.SearchField()->setText(QString::fromUtf8(kNowhere));
-    const auto round = [&](bool searchedFirst, double& a, double& b) {
-        tcp.Churn(kTcp / 100);
-        udp.Churn(kUdp / 100);
-        feed();
-        if (searchedFirst) {
-            b = TimedRefresh(searched);
-            a = TimedRefresh(plain);
-        } else {
-            a = TimedRefresh(plain);
-            b = TimedRefresh(searched);
-        }
-    };
-    double a = 0;
-    double b = 0;
-    for (int i = 0; i < 5; ++i)
-        round(false, a, b);
-
-    std::vector<double> plainTimes;
-    std::vector<double> searchTimes;
-    std::vector<double> ratios;
-    bool searchedFirst = false;
-    for (auto _ : state) {
-        round(searchedFirst, a, b);
-        searchedFirst = !searchedFirst;
-        plainTimes.push_back(a);
-        searchTimes.push_back(b);
-        ratios.push_back(b / a);
-        state.SetIterationTime(b);
-    }
-    state.counters["plain_ms"] = Median(plainTimes) * 1000;
-    state.counters["search_ms"] = Median(searchTimes) * 1000;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["rows"] = double(plain.List()->GetItemCount());
-    state.counters["shown"] = double(searched.List()->GetShownCount());
+    ViewPair views;
+    views.Other().SearchField()->setText(QString::fromUtf8(kNowhere));
+    views.Warm();
+    for (auto _ : state)
+        views.MeasuredRound(state);
+    views.Report(state, "search");
 }
 BENCHMARK(BM_ConnViewRefreshSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
