@@ -3,14 +3,10 @@
 #include "core/conn/AddressText.h"
 #include "core/conn/RuleFile.h"
 #include "core/shared/CommandIds.h"
-#include "fakes/RecordingMessageBoxes.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "netns/NetnsFixture.h"
+#include "netns/ConnViewNetnsFixture.h"
 #include "netns/TestSockets.h"
-#include "platform/LinuxIpHelper.h"
-#include "platform/Registry.h"
-#include "platform/TempDir.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -24,32 +20,10 @@
 namespace corvale::test {
 namespace {
 
-class NoAlerts : public ConnAlertSink
-{
-public:
-    void RaiseAlarm(const ConnItem&) override { ++alarms; }
-    int alarms = 0;
-};
-
-class ConnViewNetns : public ::testing::Test
+class ConnViewNetns : public ConnViewNetnsBase
 {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = NetnsFixture::SkipReason(); !why.empty())
-            GTEST_SKIP() << why;
-        m_ns = std::make_unique<NetnsFixture>();
-        ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
-        // The view reads the tables of the thread that runs it; each test runs in a process of its own.
-        ASSERT_EQ(m_ns->EnterWithThisThread(), 0);
-        m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
-        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
-        m_view->SetBackgroundReads(false);
-        m_view->resize(900, 500);
-        m_view->show();
-        m_view->OnInitialUpdate();
-    }
-    void TearDown() override { m_view.reset(); }
+    ConnViewNetns() : ConnViewNetnsBase(900) {}
 
     // A listener on the port with one accepted connection, listed by a refresh.
     struct Connection
@@ -77,14 +51,6 @@ protected:
                 return row;
         return -1;
     }
-
-    TempDir m_dir;
-    std::unique_ptr<NetnsFixture> m_ns;
-    std::unique_ptr<Registry> m_reg;
-    LinuxIpHelper m_ip;
-    NoAlerts m_alerts;
-    test::RecordingMessageBoxes m_boxes;
-    std::unique_ptr<CConnView> m_view;
 };
 
 TEST_F(ConnViewNetns, ACloseRuleOnALocalPortResetsTheConnectionButKeepsTheListener)

@@ -2,14 +2,10 @@
 // The owner and traffic columns of the connections view over the real kernel and /proc.
 #include "core/conn/AddressText.h"
 #include "core/conn/ConnDetails.h"
-#include "fakes/RecordingMessageBoxes.h"
 #include "gui/conn/CConnView.h"
 #include "gui/widgets/CAdvListCtrl.h"
-#include "netns/NetnsFixture.h"
+#include "netns/ConnViewNetnsFixture.h"
 #include "netns/TestSockets.h"
-#include "platform/LinuxIpHelper.h"
-#include "platform/Registry.h"
-#include "platform/TempDir.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -38,12 +34,6 @@ constexpr char kHeirName[] = "corvale-heir";
 constexpr size_t kBytesEachWay = 100000;
 constexpr int kSettleTries = 100;
 constexpr int kSettleMs = 20;
-
-class NoAlerts : public ConnAlertSink
-{
-public:
-    void RaiseAlarm(const ConnItem&) override {}
-};
 
 // A child process of a known name that holds a TCP listener and a UDP socket on one port (and,
 // with an heir, a grandchild holding both too) until it is killed.
@@ -102,24 +92,10 @@ void Spawn(uint16_t port, uid_t uid, const char* name, bool withHeir, Child& chi
     child.heir = withHeir ? pid_t(message[1]) : -1;
 }
 
-class ConnViewOwnersNetns : public ::testing::Test
+class ConnViewOwnersNetns : public ConnViewNetnsBase
 {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = NetnsFixture::SkipReason(); !why.empty())
-            GTEST_SKIP() << why;
-        m_ns = std::make_unique<NetnsFixture>();
-        ASSERT_TRUE(m_ns->Ok()) << m_ns->Error();
-        // The view reads the tables of the thread that runs it; each test runs in a process of its own.
-        ASSERT_EQ(m_ns->EnterWithThisThread(), 0);
-        m_reg = std::make_unique<Registry>(m_dir.Path() / "registry.reg");
-        m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
-        m_view->SetBackgroundReads(false);
-        m_view->resize(1200, 500);
-        m_view->show();
-        m_view->OnInitialUpdate();
-    }
+    ConnViewOwnersNetns() : ConnViewNetnsBase(1200) {}
     void TearDown() override
     {
         m_view.reset();
@@ -154,14 +130,6 @@ protected:
             shown |= ExtraColumnBit(column);
         m_view->SetExtraColumns(shown);
     }
-
-    TempDir m_dir;
-    std::unique_ptr<NetnsFixture> m_ns;
-    std::unique_ptr<Registry> m_reg;
-    LinuxIpHelper m_ip;
-    NoAlerts m_alerts;
-    RecordingMessageBoxes m_boxes;
-    std::unique_ptr<CConnView> m_view;
 };
 
 // A TCP listener and a UDP socket on one port, both held by a child of known PID and name.
