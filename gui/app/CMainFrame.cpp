@@ -19,6 +19,7 @@
 #include "gui/conn/CDlgLogging.h"
 #include "gui/tools/CToolView.h"
 #include "gui/widgets/CFolderBarCtrl.h"
+#include "gui/widgets/FontScale.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +31,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <vector>
 
 namespace corvale {
@@ -44,12 +46,14 @@ RectL ToRect(const QRect& r)
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
-// The size a new window gets before any stored layout applies: three quarters of the screen.
-QRect DefaultGeometry()
+// The size a new window gets before any stored layout applies: three quarters of the screen, grown
+// with a larger font so that the toolbar still fits, and never past the screen's usable area.
+QRect DefaultGeometry(const QFont& font)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QRect r(0, 0, area.width() * 3 / 4, area.height() * 3 / 4);
+    QRect r(0, 0, std::min(ScaleToFont(area.width() * 3 / 4, font), area.width()),
+            std::min(ScaleToFont(area.height() * 3 / 4, font), area.height()));
     r.moveCenter(area.center());
     return r;
 }
@@ -101,7 +105,12 @@ CConnView* CMainFrame::ConnView() const
 bool CMainFrame::Create()
 {
     setWindowIcon(AppIcon());
-    setGeometry(DefaultGeometry());
+    const QRect initial = DefaultGeometry(font());
+    setGeometry(initial);
+    // Grown, it may reach the screen's edges: then it is the outer rectangle, decorations included,
+    // set once they are known (a stored rectangle read below takes its place).
+    if (FontScale(font()) > 1)
+        m_pendingFrameRect = initial;
     m_pCommands = new CommandTable(this);
     m_pHelp = new HelpLauncher(this);
     CreateTray();

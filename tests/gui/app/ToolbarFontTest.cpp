@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The toolbar at a larger font: every button holds its whole caption.
+// The toolbar at a larger font: every button holds its whole caption, and a new window grows with the
+// font so that the toolbar has room.
 #include "core/app/MenuResources.h"
 #include "gui/app/MainFrameFixture.h"
 #include "gui/widgets/FontScale.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,6 +44,19 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    void UseFontOfPixels(int pixels)
+    {
+        QFont font = m_original;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+    // A new window's size at the usual font: three quarters of the screen's usable area.
+    static QSize UsualDefaultSize()
+    {
+        const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+        return {area.width() * 3 / 4, area.height() * 3 / 4};
+    }
+
     const QFont m_original = QApplication::font();
 };
 
@@ -67,6 +82,33 @@ TEST_F(ToolbarFont, ButtonsHoldTheirCaptionsAtTheUsualFont)
     CMainFrame& frame = Start();
     EXPECT_TRUE(CaptionsFit(*frame.ToolBar()));
     EXPECT_EQ(frame.ToolBar()->findChild<QToolButton*>("toolButton57601")->minimumWidth(), 56);
+    Stop();
+}
+
+TEST_F(ToolbarFont, ANewWindowAtTheUsualFontTakesThreeQuartersOfTheScreen)
+{
+    UseFontOfPixels(kReferenceFontPixels);
+    EXPECT_EQ(Start().geometry().size(), UsualDefaultSize());
+    Stop();
+}
+
+TEST_F(ToolbarFont, ANewWindowGrowsWithALargerFontWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    UseFontOfPixels(kReferenceFontPixels * 3 / 2);
+    const QRect shown = Start().frameGeometry();
+    EXPECT_GT(shown.width(), UsualDefaultSize().width());
+    EXPECT_GT(shown.height(), UsualDefaultSize().height());
+    EXPECT_TRUE(area.contains(shown)) << "decorations included, on the screen's usable area";
+    Stop();
+}
+
+TEST_F(ToolbarFont, AStoredPlacementWinsOverTheLargerFontsSize)
+{
+    const RectL stored{40, 30, 540, 430};
+    Store("MainFrame.Window Size", REG_BINARY, &stored, sizeof stored);
+    UseFontOfPixels(kReferenceFontPixels * 3 / 2);
+    EXPECT_EQ(Start().frameGeometry(), QRect(40, 30, 500, 400));
     Stop();
 }
 
