@@ -94,6 +94,7 @@ CConnView::CConnView(Registry& reg, IpHelper& ip, ConnAlertSink& alerts, Message
 {
     setObjectName(QStringLiteral("connectionsView"));
     SetStoredValues(m_settingsTable);
+    SetDefaultWidths(ConnColumnCount, ConnColumnValues().widths);
     m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         m_logger.Signal();

@@ -76,7 +76,7 @@ void CConnView::ApplyExtraColumns(bool refresh)
         const bool show = ShowsColumn(shown, column);
         List()->setColumnHidden(column, !show);
         if (show)
-            List()->SetColumnWidth(column, m_columnValues.Width(column));
+            SetStoredColumnWidth(column, m_columnValues.Width(column));
     }
     m_pColumnMenu->SetShown(shown);
     if (shown == 0) {

@@ -9,7 +9,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace corvale {
@@ -42,8 +43,21 @@ CViewEx::~CViewEx()
 void CViewEx::SetStoredValues(const SettingsTable& table)
 {
     m_colours.SetColours(StoredColours(table));
-    m_defaultWidths = table.DefaultWidths();
+    SetDefaultWidths(0, table.DefaultWidths());
     m_pListCtrl->viewport()->update();
+}
+
+void CViewEx::SetDefaultWidths(int firstColumn, const std::vector<int32_t>& widths)
+{
+    const size_t first = size_t(std::max(firstColumn, 0));
+    if (m_defaultWidths.size() < first + widths.size())
+        m_defaultWidths.resize(first + widths.size(), kNoDefaultWidth);
+    std::copy(widths.begin(), widths.end(), m_defaultWidths.begin() + std::ptrdiff_t(first));
+}
+
+void CViewEx::SetStoredColumnWidth(int column, int width)
+{
+    m_pListCtrl->SetColumnWidth(column, ShownWidth(column, width));
 }
 
 ItemColors CViewEx::ShownColors(const ItemColors& stored)
@@ -64,11 +78,9 @@ int CViewEx::ShownWidth(int column, int width)
         m_shownDefaults[size_t(column)] = -1;
         return width;
     }
-    const double scale = FontScale(m_pListCtrl->font());
-    int shown = int(std::lround(width * scale));
-    // The usual font keeps the widths as they were made; a larger one must not cut the headings.
-    if (scale > 1)
-        shown = std::max(shown, m_pListCtrl->horizontalHeader()->sectionSizeHint(column));
+    // The defaults were made for a narrower font than some desktops' usual one: no font cuts a heading.
+    const int shown = std::max(ScaleToFont(width, m_pListCtrl->font()),
+                               m_pListCtrl->horizontalHeader()->sectionSizeHint(column));
     m_shownDefaults[size_t(column)] = shown;
     return shown;
 }

@@ -84,9 +84,17 @@ protected:
     // For right-click callbacks: asks the frame for the menu at a point in the list's viewport.
     void RequestContextMenu(int menuResource, const QPoint& listPos);
 
+    // Default widths of columns whose widths are kept apart from the table's, from firstColumn on;
+    // columns at them follow the font as the table's do.
+    void SetDefaultWidths(int firstColumn, const std::vector<int32_t>& widths);
+    // Shows a column at a stored width, as InsertColumn and ApplyListOptions do.
+    void SetStoredColumnWidth(int column, int width);
+
 private:
-    // The width a column is shown at for a stored width: a default one grown with the list's font, and
-    // at a larger font never narrower than its heading.
+    static constexpr int32_t kNoDefaultWidth = -1; // no stored width is negative
+
+    // The width a column is shown at for a stored width: a default one grown with the list's font and
+    // never narrower than its heading; any other as stored.
     int ShownWidth(int column, int width);
 
     const int m_nViewNumber;

@@ -12,6 +12,7 @@
 #include "gui/widgets/CSheet.h"
 #include "gui/widgets/CSheetPage.h"
 #include "gui/widgets/CSpinEdit.h"
+#include "gui/widgets/FontScale.h"
 #include "platform/Registry.h"
 #include "platform/TempDir.h"
 
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,9 +120,11 @@ protected:
         m_ip.SetTcp(plain);
     }
 
-    CConnView& Show()
+    CConnView& Show(const std::optional<QFont>& font = std::nullopt)
     {
         m_view = std::make_unique<CConnView>(*m_reg, m_ip, m_alerts, m_boxes);
+        if (font)
+            m_view->setFont(*font);
         m_view->resize(1200, 500);
         m_view->show();
         m_view->OnInitialUpdate();
@@ -291,6 +295,39 @@ TEST_F(ConnViewColumnsTest, ShownColumnsAndWidthsComeBackAfterARestart)
     EXPECT_EQ(List().GetColumnWidth(ColProcess), 150);
     EXPECT_EQ(Shown(ColProcess), (QStringList{"nginx", "firefox", "curl", "dnsd"}));
     EXPECT_GE(m_ip.tcpExReads, 1) << "the first refresh reads them";
+}
+
+// At 1.5 times the usual font the extra columns still at their default widths grow as the six do,
+// never narrower than their headings, when the font changes and at a start; a width the user set
+// stays, and what is stored does not change.
+TEST_F(ConnViewColumnsTest, DefaultWidthsFollowALargerFontAndTheUsersStays)
+{
+    static constexpr int kUserWidth = 150;
+    QFont larger = QApplication::font();
+    larger.setPixelSize(kReferenceFontPixels * 3 / 2);
+    const auto expectShownWidths = [this] {
+        const std::vector<int32_t> defaults = ConnColumnValues().widths;
+        for (int column = ConnColumnCount; column < ConnListColumnCount; ++column) {
+            SCOPED_TRACE(column);
+            const int grown = std::max(defaults[size_t(column - ConnColumnCount)] * 3 / 2,
+                                       List().horizontalHeader()->sectionSizeHint(column));
+            EXPECT_EQ(List().GetColumnWidth(column), column == ColProcess ? kUserWidth : grown);
+        }
+    };
+    Show();
+    for (int column = ConnColumnCount; column < ConnListColumnCount; ++column)
+        TickInHeadingMenu(column);
+    List().SetColumnWidth(ColProcess, kUserWidth);
+    m_view->OnColumnWidthChanged(ColProcess, kUserWidth);
+    m_view->setFont(larger);
+    expectShownWidths();
+    m_view.reset();
+    Show(larger);
+    expectShownWidths();
+    std::string widths;
+    for (const int32_t width : {60, kUserWidth, 80, 80, 80, 80})
+        widths += U32(uint32_t(width));
+    EXPECT_EQ(Stored(kConnExtraWidthsValue), widths);
 }
 
 TEST_F(ConnViewColumnsTest, ViewPageTicksColumnsAndTheirWidths)

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <future>
@@ -102,7 +103,10 @@ TEST_F(PingViewTest, SetUpShowsTheCatalogCaptionsTheDefaultsAndTheColumns)
     ASSERT_EQ(List().GetColumnCount(), 5);
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(List().RowModel()->GetColumnHeading(column), headings[column]);
-        EXPECT_EQ(List().GetColumnWidth(column), widths[column]) << column;
+        // The stored default, or the heading's width where the font needs more.
+        EXPECT_EQ(List().GetColumnWidth(column),
+                  std::max(widths[column], List().horizontalHeader()->sectionSizeHint(column)))
+            << column;
     }
     EXPECT_TRUE(List().RowModel()->GetColumnAlignment(0) & Qt::AlignHCenter);
     EXPECT_FALSE(List().GridLines());
@@ -399,6 +403,7 @@ TEST_F(PingViewTest, AFinishedColumnDragWritesAllFiveWidthsAndTheNextStartShowsT
     Show();
     QHeaderView* header = List().horizontalHeader();
     const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int dragged = header->sectionSize(1) + 40;
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, {border, 5});
     QMouseEvent move(QEvent::MouseMove, QPointF(border + 40, 5),
                      header->viewport()->mapToGlobal(QPointF(border + 40, 5)), Qt::NoButton, Qt::LeftButton,
@@ -407,11 +412,12 @@ TEST_F(PingViewTest, AFinishedColumnDragWritesAllFiveWidthsAndTheNextStartShowsT
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, {border + 40, 5});
     const StoredValue value = Query(m_reg, kPingKey, "ListCtrl.Column width");
     EXPECT_EQ(value.type, uint32_t(REG_BINARY));
-    EXPECT_EQ(value.data, U32(30) + U32(115) + U32(125) + U32(125) + U32(125));
+    // The other four keep their stored defaults, not the widths they are shown at.
+    EXPECT_EQ(value.data, U32(30) + U32(uint32_t(dragged)) + U32(125) + U32(125) + U32(125));
 
     m_view.reset();
     Show();
-    EXPECT_EQ(List().GetColumnWidth(1), 115);
+    EXPECT_EQ(List().GetColumnWidth(1), dragged);
 }
 
 // ---- rows, selection and commands

@@ -7,9 +7,11 @@
 #include "core/shared/SettingsStore.h"
 #include "gui/tools/CTracerDlg.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -56,7 +58,10 @@ TEST_F(TracerViewTest, SetUpShowsTheTracerCatalogsCaptionsTheDefaultsAndTheColum
     const int widths[] = {25, 100, 200, 125, 100};
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(List().RowModel()->GetColumnHeading(column), headings[column]);
-        EXPECT_EQ(List().GetColumnWidth(column), widths[column]) << column;
+        // The stored default, or the heading's width where the font needs more.
+        EXPECT_EQ(List().GetColumnWidth(column),
+                  std::max(widths[column], List().horizontalHeader()->sectionSizeHint(column)))
+            << column;
     }
     EXPECT_FALSE(List().RowModel()->GetColumnAlignment(0) & Qt::AlignHCenter);
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace corvale {
@@ -213,26 +214,30 @@ TEST(ViewFont, DefaultWidthsGrowWithTheFontAndStoredOnesWin)
 
     // Back to the reference font: the default columns shrink back, the user's stays.
     view.setFont(FontOfPixels(kReferenceFontPixels));
-    EXPECT_EQ(list.GetColumnWidth(0), 60);
+    EXPECT_EQ(list.GetColumnWidth(0), std::max(60, list.horizontalHeader()->sectionSizeHint(0)))
+        << "the stored 60, or the heading's width where the font needs more";
     EXPECT_EQ(list.GetColumnWidth(1), 111);
     EXPECT_EQ(list.GetColumnWidth(2), 75);
 }
 
-TEST(ViewFont, ALargerFontNeverCutsTheHeadingOfADefaultWidth)
+TEST(ViewFont, NoFontCutsTheHeadingOfADefaultWidthAndTheUsersWidthStays)
 {
     const QString heading = "A heading much wider than its column";
     Section section;
     StoredValuesView view(section);
     view.OnInitialUpdate();
     view.InsertColumn(0, heading, section.widths[0]);
+    const int userWidth = section.widths[1] + 1; // narrower than its heading, and the user's
+    view.InsertColumn(1, heading, userWidth);
     CAdvListCtrl& list = *view.List();
-    EXPECT_EQ(list.GetColumnWidth(0), 60) << "the usual font shows the width as it was made";
-    view.setFont(FontOfPixels(kLargerFontPixels));
-    EXPECT_GE(list.GetColumnWidth(0), list.horizontalHeader()->sectionSizeHint(0));
-    EXPECT_GT(list.GetColumnWidth(0),
-              QFontMetrics(list.horizontalHeader()->font()).horizontalAdvance(heading));
-    view.setFont(FontOfPixels(kReferenceFontPixels));
-    EXPECT_EQ(list.GetColumnWidth(0), 60);
+    for (const int pixels : {kReferenceFontPixels, kLargerFontPixels, kReferenceFontPixels}) {
+        SCOPED_TRACE(pixels);
+        view.setFont(FontOfPixels(pixels));
+        EXPECT_EQ(list.GetColumnWidth(0), list.horizontalHeader()->sectionSizeHint(0));
+        EXPECT_GT(list.GetColumnWidth(0),
+                  QFontMetrics(list.horizontalHeader()->font()).horizontalAdvance(heading));
+        EXPECT_EQ(list.GetColumnWidth(1), userWidth);
+    }
 }
 
 TEST(ViewFont, TheCaptionStripGrowsWithTheFontAndHoldsItsText)
