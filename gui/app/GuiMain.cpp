@@ -5,6 +5,7 @@
 #include "gui/app/QtTranslations.h"
 #include "gui/widgets/FileDialog.h"
 #include "gui/widgets/MessageBoxes.h"
+#include "gui/widgets/PlaceholderPalette.h"
 #include "platform/LinuxIpHelper.h"
 #include "platform/Registry.h"
 
@@ -23,6 +24,8 @@ int RunGui(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The toolkit's dialogs and buttons in the user's language; English where none is installed.
     InstallQtTranslations(app);
+    // Every field's hint readable under the desktop's palette, also after the desktop changes it.
+    const PlaceholderPaletteKeeper placeholders;
 
     Registry reg(Registry::DefaultHivePath());
     LinuxIpHelper ipHelper;

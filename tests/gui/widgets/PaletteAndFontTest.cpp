@@ -11,16 +11,19 @@
 #include "gui/widgets/CViewEx.h"
 #include "gui/widgets/ColorUtil.h"
 #include "gui/widgets/FontScale.h"
+#include "gui/widgets/PlaceholderPalette.h"
 #include "gui/widgets/QtTestApp.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace corvale {
 namespace {
@@ -180,6 +183,55 @@ TEST_F(ViewPaletteTest, TheColorsPageShowsAndStoresTheStoredValuesUnderADarkPale
     EXPECT_EQ(section.udpText, 0x702020u);
     EXPECT_EQ(section.udpBack, kUserBack);
     EXPECT_EQ(section.newBack, 0xE1EDCBu);
+}
+
+// A field's hint under the application palette as the program keeps it: a dark palette that sets no
+// placeholder colour gets one made from its text; one that reads stays as the palette has it, whether
+// the palette was there before the keeper or came after it.
+TEST(PlaceholderPalette, AFieldsHintReadsUnderEveryPalette)
+{
+    const QPalette original = QApplication::palette();
+    const QColor ownHint(150, 160, 170);
+    QPalette darkWithHint = DarkPalette();
+    darkWithHint.setColor(QPalette::PlaceholderText, ownHint);
+    const struct
+    {
+        const char* what;
+        QPalette palette;
+        bool keeperFirst;
+        std::optional<QColor> hint; // the one expected, when the palette's own is
+    } cases[] = {
+        {"Qt's own palette", original, true, original.color(QPalette::PlaceholderText)},
+        {"dark, no hint colour, set after the keeper", DarkPalette(), true, std::nullopt},
+        {"dark, no hint colour, there before it", DarkPalette(), false, std::nullopt},
+        {"dark with a readable hint colour", darkWithHint, true, ownHint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::optional<PlaceholderPaletteKeeper> keeper;
+            if (c.keeperFirst)
+                keeper.emplace();
+            QApplication::setPalette(c.palette);
+            if (!keeper)
+                keeper.emplace();
+            QLineEdit field;
+            field.setPlaceholderText("Search");
+            const QPalette shown = field.palette();
+            const QColor base = shown.color(QPalette::Base);
+            ASSERT_EQ(base, c.palette.color(QPalette::Base));
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                const QColor hint = ShownPlaceholder(shown, group);
+                EXPECT_GE(ContrastRatio(ToColorRef(hint), ToColorRef(base)), kPlaceholderContrast);
+                if (c.hint)
+                    EXPECT_EQ(shown.color(group, QPalette::PlaceholderText), *c.hint);
+                else
+                    EXPECT_GT(hint.lightness(), base.lightness()) << "made from the light text";
+            }
+            EXPECT_EQ(shown.color(QPalette::Text), c.palette.color(QPalette::Text)) << "the rest as given";
+        }
+        QApplication::setPalette(original);
+    }
 }
 
 QFont FontOfPixels(int pixels)
