@@ -3,6 +3,7 @@
 
 #include "core/conn/AddressText.h"
 #include "core/conn/RuleListEditor.h"
+#include "core/shared/MarkupEscape.h"
 
 #include <algorithm>
 
@@ -49,24 +50,7 @@ std::string Line(const std::vector<std::string>& texts, const std::string& empty
 
 std::string EscapeNoticeMarkup(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, MarkupQuotes::Keep);
 }
 
 AlarmNotice AlarmNoticeFor(const std::vector<std::string>& rowTexts, const ConnRule& rule)

@@ -3,6 +3,7 @@
 
 #include "core/conn/AddressText.h"
 #include "core/conn/TimeText.h"
+#include "core/shared/MarkupEscape.h"
 #include "core/shared/TextMode.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemError.h"
@@ -63,30 +64,7 @@ private:
 // Text from the run inside HTML: names come from reverse look-ups, which anybody's DNS answers.
 std::string Escaped(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
+    return EscapeMarkup(text, MarkupQuotes::Escape);
 }
 
 struct Stamp

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AlarmNoticeMarkup, OutsideTextIsEscaped)
 {
     EXPECT_EQ(EscapeNoticeMarkup("a<b>&c"), "a&lt;b&gt;&amp;c");
+    // Notification markup knows no quote entities: quotes stay as they are.
+    EXPECT_EQ(EscapeNoticeMarkup("it's \"x\""), "it's \"x\"");
     // A zone name may hold anything an interface name may.
     const AlarmNotice notice = AlarmNoticeFor(
         {"TCPv6", "fe80::1%<b>", "80", "fe80::2%a&b", "443", "ESTABLISHED"}, RemotePortRule(443));
