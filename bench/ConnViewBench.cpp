@@ -89,6 +89,14 @@ MibUdpTable UdpTable(const SocketIds& ids)
     return table;
 }
 
+// Refreshes come from the benchmark's loop, not from the views' timers.
+bool SetManualRefresh(Registry& reg)
+{
+    const uint8_t off = 0;
+    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+    return true;
+}
+
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -104,9 +112,7 @@ void BM_ConnViewRefresh(benchmark::State& state)
 
     TempHive hive;
     Registry reg(hive.File());
-    const uint8_t off = 0;
-    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off,
-                 1); // refreshes come from the loop
+    SetManualRefresh(reg);
     test::FakeIpHelper ip;
     ip.SetTcp(TcpTable(tcp));
     ip.SetUdp(UdpTable(udp));
@@ -230,12 +236,6 @@ private:
     static constexpr int kTcp = 90000;
     static constexpr int kUdp = 10000;
 
-    static bool SetManualRefresh(Registry& reg)
-    {
-        const uint8_t off = 0;
-        reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
-        return true;
-    }
     void Feed()
     {
         for (test::FakeIpHelper* ip : {&m_baseIp, &m_otherIp}) {
@@ -363,8 +363,7 @@ void BM_ConnViewRefreshColumns(benchmark::State& state)
 
     TempHive hive;
     Registry reg(hive.File());
-    const uint8_t off = 0;
-    reg.SetValue(kConnectionsKey, "General.Auto Refresh", REG_BINARY, &off, 1);
+    SetManualRefresh(reg);
     test::FakeIpHelper plainIp;
     test::FakeIpHelper columnsIp;
     uint64_t bytes = 0;
